@@ -1,0 +1,64 @@
+#pragma once
+// The application object: start-up (single instance, version gate) and the state all panes share.
+#include "app/Clock.h"
+#include "app/SingleInstance.h"
+#include "db/CDbQuery.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <memory>
+
+class CKELDApp : public QApplication
+{
+    Q_OBJECT
+public:
+    CKELDApp(int& argc, char** argv);
+    ~CKELDApp() override;
+
+    // The start-up sequence. True only when the update branch ran (the caller then lets the event
+    // loop end the process); false in every other case.
+    bool InitInstance();
+    int QueryVersion();
+    QString GetUpdateServer() const;
+
+    // The clock start-up sets; the system clock unless replaced (tests use a recorder).
+    void SetClock(std::unique_ptr<keld::IClock> clock);
+    keld::SingleInstance& Instance() { return *m_instance; }
+
+    // Restores and raises the shown window titled "CKELDApp"; false when there is none.
+    static bool RaiseMainWindow();
+
+    QBrush m_brushBack{QColor(32, 64, 128)};
+    QColor m_clrLine{153, 188, 232};
+    int m_nPartnerId = 0;
+    int m_nPosX = 0;
+    int m_nPosY = 0;
+    int m_nGroupId = 0;
+    int m_nMileage = 0;
+    float m_fCardRate = 0;
+    float m_fCashRate = 0;
+    float m_fMileageRate = 0;
+    float m_fRate4 = 0;
+    SQLWCHAR m_szExtra1[64] = {};
+    SQLWCHAR m_szExtra2[64] = {};
+    SQLWCHAR m_szExtra3[64] = {};
+    SQLWCHAR m_szExtra4[64] = {};
+    SQLWCHAR m_szPhone[64] = {};
+    SQLWCHAR m_szAddress[64] = {};
+    int m_bSignedIn = 0;
+    QString m_strUpdaterVersion;
+    int m_nVersion = 0;
+
+protected:
+    // The two modal windows of the version gate; tests replace them.
+    virtual void RunMainWindow();
+    virtual void RunUpdate(int version);
+
+private:
+    std::unique_ptr<keld::IClock> m_clock;
+    keld::SingleInstance* m_instance = nullptr;
+};
+
+// The one application object.
+CKELDApp* theApp();

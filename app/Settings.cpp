@@ -1,0 +1,35 @@
+#include "app/Settings.h"
+
+#include "app/Message.h"
+
+namespace keld {
+
+std::unique_ptr<QSettings> OpenSettings()
+{
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("CKELDApp"), ProgramName());
+    settings->beginGroup(QStringLiteral("SETTING"));
+    return settings;
+}
+
+QVariant SettingValue(const QString& key, const QVariant& defaultValue)
+{
+    return OpenSettings()->value(key, defaultValue);
+}
+
+void SetSettingValue(const QString& key, const QVariant& value)
+{
+    OpenSettings()->setValue(key, value);
+}
+
+void RemoveSetting(const QString& key)
+{
+    OpenSettings()->remove(key);
+}
+
+bool SyncClockEnabled()
+{
+    return SettingValue(QString::fromLatin1(kSyncClockKey), true).toBool();
+}
+
+} // namespace keld

@@ -1,0 +1,57 @@
+#include "app/VersionQuery.h"
+
+#include "app/Clock.h"
+#include "db/CDbQuery.h"
+#include "db/OleDate.h"
+
+namespace keld {
+
+VersionInfo QueryVersion(IClock* clock)
+{
+    VersionInfo info;
+    SQLSMALLINT version = 0;
+    double serverTime = 0.0;
+    SQLWCHAR updater[64] = {};
+    SQLLEN versionInd = 0, timeInd = SQL_NULL_DATA, updaterInd = 0;
+    bool fetchedRow = false;
+    {
+        CDbQuery query(QStringLiteral("xf_VersionGet"));
+        query.AddText(QString::fromLatin1(kProductCode));
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_SSHORT, &version, 0, &versionInd);
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0, &timeInd);
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, updater, sizeof(updater),
+                   &updaterInd);
+        const SQLRETURN rc = query.Execute();
+        if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+            for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
+                fetchedRow = true;
+        }
+    }
+    if (!fetchedRow)
+        return info;
+    info.version = versionInd == SQL_NULL_DATA ? 0 : version;
+    updater[63] = 0;
+    info.updaterVersion = updaterInd == SQL_NULL_DATA
+                              ? QString()
+                              : QString::fromUtf16(reinterpret_cast<const char16_t*>(updater));
+    info.serverTimeReceived = timeInd != SQL_NULL_DATA;
+    info.serverTime = serverTime;
+    // A missing server time would read as 1900-01-01: the clock is left alone then.
+    if (clock && info.serverTimeReceived)
+        clock->SetLocalTime(OleDateToDateTime(ServerDaysToOle(serverTime)));
+    return info;
+}
+
+StartBranch ChooseStartBranch(int version)
+{
+    if (version <= 0)
+        return StartBranch::Exit;
+    return version == kOwnVersion ? StartBranch::MainWindow : StartBranch::Update;
+}
+
+QString VersionLabel(int version)
+{
+    return QStringLiteral("Ver %1. %2").arg(version / 100).arg(version % 100, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace keld

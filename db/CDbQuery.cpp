@@ -1,0 +1,324 @@
+#include "db/CDbQuery.h"
+
+#include "app/Message.h"
+#include "db/DbSettings.h"
+#include "db/OleDate.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kBlock = 1024;        // the call text grows in blocks of this many characters
+constexpr int kMaxPiece = 1023;     // names and text arguments are cut to this many characters
+constexpr int kMessageChars = 512;  // diagnostic message text
+constexpr auto kMask = u"***";
+
+const char16_t* utf16(const QString& s)
+{
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+QString fromSql(const SQLWCHAR* text, qsizetype length = -1)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), length);
+}
+
+const QString kDiagCaption = u"진단 정보"_s;
+
+} // namespace
+
+CDbQuery::CDbQuery(const QString& procedure)
+{
+    Begin(procedure);
+    m_bConnected = Connect();
+    if (m_bConnected)
+        SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt);
+}
+
+CDbQuery::CDbQuery() = default;
+
+CDbQuery::~CDbQuery()
+{
+    Release();
+}
+
+void CDbQuery::append(const char16_t* piece, int length)
+{
+    while (m_nLength + length + 1 > m_nCapacity) {
+        auto* grown = new SQLWCHAR[static_cast<size_t>(m_nCapacity + kBlock)];
+        if (m_pszText)
+            std::memcpy(grown, m_pszText, sizeof(SQLWCHAR) * static_cast<size_t>(m_nLength + 1));
+        else
+            grown[0] = 0;
+        delete[] m_pszText;
+        m_pszText = grown;
+        m_nCapacity += kBlock;
+    }
+    std::memcpy(m_pszText + m_nLength, piece, sizeof(SQLWCHAR) * static_cast<size_t>(length));
+    m_nLength += length;
+    m_pszText[m_nLength] = 0;
+}
+
+void CDbQuery::append(const QString& piece)
+{
+    append(utf16(piece), static_cast<int>(piece.size()));
+    m_strShown += piece;
+}
+
+int CDbQuery::Begin(const QString& procedure)
+{
+    if (m_nCapacity != 0) {
+        delete[] m_pszText;
+        m_pszText = nullptr;
+        m_nLength = 0;
+        m_nCapacity = 0;
+        m_nArgState = 0;
+    }
+    m_strShown.clear();
+    m_pszText = new SQLWCHAR[kBlock];
+    m_pszText[0] = 0;
+    m_nCapacity = kBlock;
+    append(procedure.left(kMaxPiece));
+    append(u"("_s);
+    return 1;
+}
+
+void CDbQuery::beginArgument()
+{
+    if (m_nArgState > 0)
+        append(u","_s);
+    else
+        m_nArgState = 1;
+}
+
+void CDbQuery::addNumber(int value)
+{
+    const QString number = QString::number(value);
+    const auto n = std::min<qsizetype>(number.size(), std::size(m_szNumber) - 1);
+    std::memcpy(m_szNumber, number.utf16(), sizeof(SQLWCHAR) * static_cast<size_t>(n));
+    m_szNumber[n] = 0;
+    beginArgument();
+    append(number);
+}
+
+void CDbQuery::AddInt(int value)
+{
+    addNumber(value);
+}
+
+void CDbQuery::AddDate(double oleDate)
+{
+    addNumber(keld::OleDateToServerDay(oleDate));
+}
+
+void CDbQuery::addQuoted(const QString& text, bool secret)
+{
+    QString literal = text.left(kMaxPiece);
+    literal.replace(u'\'', u"''"_s);
+    beginArgument();
+    const QString piece = u'\'' + literal + u'\'';
+    append(utf16(piece), static_cast<int>(piece.size()));
+    m_strShown += secret ? u'\'' + QString::fromUtf16(kMask) + u'\'' : piece;
+}
+
+void CDbQuery::AddText(const QString& text)
+{
+    addQuoted(text, false);
+}
+
+void CDbQuery::AddSecret(const QString& text)
+{
+    addQuoted(text, true);
+}
+
+void CDbQuery::AddBound(SQLWCHAR* buffer, SQLLEN* indicator)
+{
+    SQLBindParameter(hStmt, 1, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 256, 0, buffer, 256, indicator);
+    beginArgument();
+    append(u"?"_s);
+}
+
+const SQLWCHAR* CDbQuery::EndArgs()
+{
+    if (m_nArgState < 2) {
+        append(u")"_s);
+        m_nArgState = 2;
+    }
+    return m_pszText;
+}
+
+QString CDbQuery::CallText() const
+{
+    return m_pszText ? fromSql(m_pszText, m_nLength) : QString();
+}
+
+QString CDbQuery::ShownCallText() const
+{
+    return m_strShown;
+}
+
+BOOL CDbQuery::Connect()
+{
+    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv) != SQL_SUCCESS) {
+        hEnv = SQL_NULL_HENV;
+        return FALSE;
+    }
+    auto fail = [this] {
+        if (hDbc)
+            SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
+        hDbc = SQL_NULL_HDBC;
+        hEnv = SQL_NULL_HENV;
+        return FALSE;
+    };
+    if (!SQL_SUCCEEDED(SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION,
+                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0)))
+        return fail();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &hDbc))) {
+        hDbc = SQL_NULL_HDBC;
+        return fail();
+    }
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(hDbc, SQL_ATTR_LOGIN_TIMEOUT,
+                                         reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)), 0)))
+        return fail();
+
+    const keld::DbSettings settings = keld::DbSettings::Load();
+    const QString connection = settings.ConnectionString();
+    m_strPassword = settings.Password();
+    SQLWCHAR completed[256];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))),
+                                           SQL_NTS, completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
+    if (SQL_SUCCEEDED(rc)) {
+        m_bConnected = 1;
+        return TRUE;
+    }
+    reportConnect();
+    return fail();
+}
+
+namespace {
+
+struct DiagRecord
+{
+    QString state;
+    SQLINTEGER native = 0;
+    QString text;
+};
+
+// Reads diagnostic record `number`; false when there is none.
+bool readDiag(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, DiagRecord& out)
+{
+    SQLWCHAR state[6] = {};
+    SQLWCHAR text[kMessageChars + 1] = {};
+    SQLSMALLINT textLength = 0;
+    const SQLRETURN rc =
+        SQLGetDiagRecW(type, handle, number, state, &out.native, text, kMessageChars + 1, &textLength);
+    if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
+        return false;
+    out.state = fromSql(state);
+    out.text = fromSql(text);
+    return true;
+}
+
+int diagCount(SQLSMALLINT type, SQLHANDLE handle)
+{
+    SQLINTEGER count = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagFieldW(type, handle, 0, SQL_DIAG_NUMBER, &count, 0, nullptr)))
+        return -1;
+    return count;
+}
+
+} // namespace
+
+void CDbQuery::reportConnect()
+{
+    // Record 1 is shown whenever there is one: the usual failure (server down, login refused)
+    // brings exactly one record, and the clerk has to learn about it.
+    if (diagCount(SQL_HANDLE_DBC, hDbc) < 1)
+        return;
+    DiagRecord record;
+    if (!readDiag(SQL_HANDLE_DBC, hDbc, 1, record))
+        return;
+    QString text = u"SQLSTATE:%1, NativeError:%2, 진단정보:%3"_s.arg(record.state).arg(record.native).arg(record.text);
+    if (!m_strPassword.isEmpty())
+        text.replace(m_strPassword, QString::fromUtf16(kMask));
+    keld::ShowMessage(text, kDiagCaption, keld::MessageIcon::None);
+}
+
+void CDbQuery::reportStatement(int maxRecords, bool fetch)
+{
+    const int count = diagCount(SQL_HANDLE_STMT, hStmt);
+    if (count < 0)
+        return;
+    // The call frame "{ call ...}" surrounds the execute texts; fetch texts show the bare call.
+    const QString call = ShownCallText();
+    for (int i = 1; i <= maxRecords; ++i) {
+        DiagRecord record;
+        if (!readDiag(SQL_HANDLE_STMT, hStmt, static_cast<SQLSMALLINT>(i), record))
+            break;
+        QString text = fetch ? u"[%1]SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s
+                             : u"{ call %1} SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s;
+        text = text.arg(call, record.state).arg(record.native).arg(record.text);
+        if (!m_strPassword.isEmpty())
+            text.replace(m_strPassword, QString::fromUtf16(kMask));
+        keld::ShowMessage(text, kDiagCaption, fetch ? keld::MessageIcon::Warning : keld::MessageIcon::None);
+    }
+}
+
+SQLRETURN CDbQuery::Execute()
+{
+    EndArgs();
+    const QString text = u"{ call "_s + CallText() + u'}';
+    // A statement reused for the next call of a series may still hold the previous cursor.
+    SQLFreeStmt(hStmt, SQL_CLOSE);
+    const SQLRETURN rc =
+        SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))), SQL_NTS);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_INVALID_HANDLE)
+        reportStatement(3, false);
+    return rc;
+}
+
+SQLRETURN CDbQuery::Fetch()
+{
+    const SQLRETURN rc = SQLFetch(hStmt);
+    if (rc == SQL_ERROR) {
+        EndArgs();
+        reportStatement(11, true);
+    }
+    return rc;
+}
+
+void CDbQuery::DrainResults()
+{
+    if (!hStmt)
+        return;
+    for (SQLRETURN rc = SQLMoreResults(hStmt); SQL_SUCCEEDED(rc); rc = SQLMoreResults(hStmt)) {
+        while (SQL_SUCCEEDED(SQLFetch(hStmt))) {
+        }
+    }
+}
+
+void CDbQuery::Release()
+{
+    delete[] m_pszText;
+    m_pszText = nullptr;
+    m_nLength = 0;
+    m_nCapacity = 0;
+    if (!m_bConnected)
+        return;
+    if (hDbc) {
+        SQLDisconnect(hDbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
+        hDbc = SQL_NULL_HDBC;
+    }
+    if (hEnv) {
+        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
+        hEnv = SQL_NULL_HENV;
+    }
+    hStmt = SQL_NULL_HSTMT;
+    m_bConnected = 0;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// One stored-procedure call with its own connection. The call text is built as an ODBC procedure
+// call escape with the arguments written as literals ("{ call name(1,'text',?)}"); the caller binds
+// its result columns on hStmt, numbering them from m_nColumn, executes and fetches. Diagnostics are
+// shown to the user through the message function, captioned "진단 정보".
+#include <QString>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#ifndef TRUE
+#define TRUE 1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the call text is UTF-16");
+
+class CDbQuery
+{
+public:
+    // Starts the call text with the procedure name, connects and allocates the statement.
+    explicit CDbQuery(const QString& procedure);
+    // Clears everything; the caller connects, allocates hStmt and calls Begin itself.
+    CDbQuery();
+    ~CDbQuery();
+    CDbQuery(const CDbQuery&) = delete;
+    CDbQuery& operator=(const CDbQuery&) = delete;
+
+    int Begin(const QString& procedure);
+    void AddInt(int value);
+    void AddDate(double oleDate);
+    void AddText(const QString& text);
+    // A text argument that carries a secret: sent as given, shown masked in any diagnostic box.
+    void AddSecret(const QString& text);
+    // Binds parameter 1 as a wide-text output parameter and adds the marker "?". The buffer holds
+    // 128 wide characters (256 bytes) and must outlive the last Fetch.
+    void AddBound(SQLWCHAR* buffer, SQLLEN* indicator);
+    const SQLWCHAR* EndArgs();
+
+    BOOL Connect();
+    SQLRETURN Execute();
+    SQLRETURN Fetch();
+    // Reads past any further result sets; output parameters are only guaranteed after this.
+    void DrainResults();
+    void Release();
+
+    // The call text as sent, and as a diagnostic box shows it (secrets masked).
+    QString CallText() const;
+    QString ShownCallText() const;
+
+    SQLWCHAR* m_pszText = nullptr;
+    int m_nLength = 0;
+    int m_nCapacity = 0;
+    int m_nArgState = 0;
+    SQLWCHAR m_szNumber[14] = {};
+    int m_bConnected = 0;
+    int m_nColumn = 1;
+    SQLHDBC hDbc = SQL_NULL_HDBC;
+    SQLHENV hEnv = SQL_NULL_HENV;
+    SQLHSTMT hStmt = SQL_NULL_HSTMT;
+
+private:
+    void append(const char16_t* piece, int length);
+    void append(const QString& piece);
+    void beginArgument();
+    void addNumber(int value);
+    void addQuoted(const QString& text, bool secret);
+    void reportConnect();
+    void reportStatement(int maxRecords, bool fetch);
+
+    QString m_strShown;    // mirror of m_pszText with secret arguments masked
+    QString m_strPassword; // the connection password, hidden from diagnostic texts
+};

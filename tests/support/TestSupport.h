@@ -1,0 +1,71 @@
+#pragma once
+// What the tests share: a recorder for the boxes the user would see, a recorder for the clock,
+// a fresh settings store per test and the reference database of this build tree.
+#include "app/Clock.h"
+#include "app/Message.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace keld::test {
+
+class MessageRecorder
+{
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    const QList<Message>& messages() const { return m_messages; }
+    QStringList texts() const;
+    void clear() { m_messages.clear(); }
+
+private:
+    QList<Message> m_messages;
+    MessageHandler m_previous;
+};
+
+class ClockRecorder final : public IClock
+{
+public:
+    bool SetLocalTime(const QDateTime& local) override
+    {
+        times.append(local);
+        return true;
+    }
+    QList<QDateTime> times;
+};
+
+// A settings store of its own in a temporary folder for the lifetime of the object.
+class FreshSettings
+{
+public:
+    FreshSettings();
+    ~FreshSettings();
+    QString path() const { return m_dir.path(); }
+    // Every settings file written so far, concatenated (for checks that nothing secret is stored).
+    QByteArray allFileContents() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The reference database started by the test fixture of this build tree.
+namespace RefDb {
+// The connection string of the running reference database.
+QString ConnectionString();
+// Points the current settings store at the reference database.
+void UseInSettings();
+// Recreates the database from its template (a fresh database for every test).
+void Reset();
+// Runs SQL as the superuser; returns psql's unaligned, tuples-only output.
+QString Psql(const QString& sql);
+// Stops or starts the server (for tests of an unreachable database).
+void Stop();
+void Start();
+} // namespace RefDb
+
+} // namespace keld::test
