@@ -1,0 +1,219 @@
+// Stored-procedure calls against the reference database.
+#include "app/Settings.h"
+#include "db/CDbQuery.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+#include <memory>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Sends text through the echo procedure and reads it back.
+QString echo(const QString& text, SQLRETURN* executeResult = nullptr)
+{
+    CDbQuery q(u"xf_test_echo"_s);
+    q.AddText(text);
+    std::vector<SQLWCHAR> buffer(4096);
+    SQLLEN indicator = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, buffer.data(),
+               static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+    const SQLRETURN rc = q.Execute();
+    if (executeResult)
+        *executeResult = rc;
+    QString result = u"<no row>"_s;
+    if (SQL_SUCCEEDED(rc))
+        for (SQLRETURN f = q.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = q.Fetch())
+            result = QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer.data()));
+    return result;
+}
+
+} // namespace
+
+class TestDbQuery : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void hostileTextsRoundTrip_data();
+    void hostileTextsRoundTrip();
+    void versionRow();
+    void serverDownShowsOneBox();
+    void wrongLoginShowsOneBoxWithoutPassword();
+    void missingProcedureShowsExecuteBoxes();
+    void fetchErrorShowsWarningBoxes();
+    void secretsNeverShown();
+    void oneObjectRunsSeveralCalls();
+
+private:
+    std::unique_ptr<FreshSettings> m_settings;
+    std::unique_ptr<MessageRecorder> m_messages;
+};
+
+void TestDbQuery::init()
+{
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    m_messages = std::make_unique<MessageRecorder>();
+}
+
+void TestDbQuery::cleanup()
+{
+    m_messages.reset();
+    m_settings.reset();
+}
+
+void TestDbQuery::hostileTextsRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("apostrophe") << u"'"_s;
+    QTest::newRow("two apostrophes") << u"''"_s;
+    QTest::newRow("backslash") << u"\\"_s;
+    QTest::newRow("brace") << u"}"_s;
+    QTest::newRow("close call frame") << u")}"_s;
+    QTest::newRow("nested call") << u"{ call x()}"_s;
+    QTest::newRow("modifier apostrophe") << u"ʼ"_s;
+    QTest::newRow("fullwidth apostrophe") << u"＇"_s;
+    QTest::newRow("korean") << u"부산광역시 해운대구 우동 1408-3, (센텀)"_s;
+    QTest::newRow("injection") << u"x'); drop table orders; --"_s;
+    QTest::newRow("question mark") << u"?"_s;
+    QTest::newRow("1023 characters") << QString(1022, u'가') + u'\'';
+}
+
+void TestDbQuery::hostileTextsRoundTrip()
+{
+    QFETCH(QString, text);
+    SQLRETURN rc = SQL_ERROR;
+    QCOMPARE(echo(text, &rc), text);
+    QVERIFY(SQL_SUCCEEDED(rc));
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestDbQuery::versionRow()
+{
+    CDbQuery q(u"xf_VersionGet"_s);
+    QVERIFY(q.m_bConnected);
+    q.AddText(u"KELD"_s);
+    SQLSMALLINT version = 0;
+    double serverTime = 0;
+    SQLWCHAR updater[64] = {};
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, updater, sizeof updater, &i3);
+    QCOMPARE(q.Execute(), SQL_SUCCESS);
+    QCOMPARE(q.Fetch(), SQL_SUCCESS);
+    QCOMPARE(version, SQLSMALLINT(106));
+    QVERIFY(serverTime > 40000);
+    QVERIFY(i3 > 0);
+    QCOMPARE(q.Fetch(), SQL_NO_DATA);
+    QCOMPARE(q.CallText(), u"xf_VersionGet('KELD')"_s);
+}
+
+void TestDbQuery::serverDownShowsOneBox()
+{
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(
+                                            QRegularExpression(u"PORT=\\d+"_s), u"PORT=1"_s));
+    SQLRETURN rc = SQL_SUCCESS;
+    QCOMPARE(echo(u"x"_s, &rc), u"<no row>"_s);
+    QCOMPARE(rc, SQL_INVALID_HANDLE);
+    QCOMPARE(m_messages->messages().size(), 1);
+    const Message m = m_messages->messages().first();
+    QCOMPARE(m.caption, u"진단 정보"_s);
+    QCOMPARE(m.icon, MessageIcon::None);
+    QVERIFY2(m.text.startsWith(u"SQLSTATE:"_s) && m.text.contains(u", 진단정보:"_s), qPrintable(m.text));
+}
+
+void TestDbQuery::wrongLoginShowsOneBoxWithoutPassword()
+{
+    const QString canary = u"Canary-7731"_s;
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(u"ColdWinter??"_s, canary));
+    CDbQuery q(u"xf_test_echo"_s);
+    QVERIFY(!q.m_bConnected);
+    QVERIFY(q.hStmt == SQL_NULL_HSTMT);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QVERIFY(!m_messages->texts().join(u'\n').contains(canary));
+}
+
+void TestDbQuery::missingProcedureShowsExecuteBoxes()
+{
+    CDbQuery q(u"xf_NoSuchProcedure"_s);
+    q.AddInt(7);
+    q.AddText(u"a'b"_s);
+    const SQLRETURN rc = q.Execute();
+    QCOMPARE(rc, SQL_ERROR);
+    const auto messages = m_messages->messages();
+    QVERIFY(!messages.isEmpty() && messages.size() <= 3);
+    for (const auto& m : messages) {
+        QCOMPARE(m.caption, u"진단 정보"_s);
+        QCOMPARE(m.icon, MessageIcon::None);
+        QVERIFY2(m.text.startsWith(u"{ call xf_NoSuchProcedure(7,'a''b')} SQLSTATE:"_s), qPrintable(m.text));
+    }
+}
+
+void TestDbQuery::fetchErrorShowsWarningBoxes()
+{
+    // Rows are fetched from a cursor in pieces of two, so the error raised after the third row
+    // surfaces in a fetch, not in the execute.
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString() + u"UseDeclareFetch=1;Fetch=2;"_s);
+    CDbQuery q(u"xf_test_fail_after"_s);
+    q.AddInt(3);
+    SQLINTEGER n = 0;
+    SQLLEN ind = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_SLONG, &n, 0, &ind);
+    QVERIFY(SQL_SUCCEEDED(q.Execute()));
+    QList<int> rows;
+    SQLRETURN f;
+    while ((f = q.Fetch()) != SQL_ERROR && f != SQL_NO_DATA)
+        rows << n;
+    QCOMPARE(f, SQL_ERROR);
+    QCOMPARE(rows, (QList<int>{1, 2}));
+    const auto messages = m_messages->messages();
+    QVERIFY(!messages.isEmpty() && messages.size() <= 11);
+    for (const auto& m : messages) {
+        QCOMPARE(m.icon, MessageIcon::Warning);
+        QVERIFY2(m.text.startsWith(u"[xf_test_fail_after(3)]SQLSTATE:"_s), qPrintable(m.text));
+    }
+}
+
+void TestDbQuery::secretsNeverShown()
+{
+    const QString canary = u"Canary-9912"_s;
+    CDbQuery q(u"xf_NoSuchLogin"_s);
+    q.AddText(u"shop"_s);
+    q.AddSecret(canary);
+    QCOMPARE(q.Execute(), SQL_ERROR);
+    QVERIFY(!m_messages->messages().isEmpty());
+    for (const auto& text : m_messages->texts()) {
+        QVERIFY2(!text.contains(canary), qPrintable(text));
+        QVERIFY2(text.contains(u"xf_NoSuchLogin('shop','***')"_s), qPrintable(text));
+    }
+}
+
+void TestDbQuery::oneObjectRunsSeveralCalls()
+{
+    CDbQuery q;
+    QVERIFY(q.Connect());
+    QVERIFY(q.m_bConnected);
+    SQLAllocHandle(SQL_HANDLE_STMT, q.hDbc, &q.hStmt);
+    SQLWCHAR buffer[64];
+    SQLLEN ind = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, buffer, sizeof buffer, &ind);
+    QStringList got;
+    for (const QString& word : {u"하나"_s, u"둘"_s, u"셋"_s}) {
+        q.Begin(u"xf_test_echo"_s);
+        q.AddText(word);
+        QVERIFY(SQL_SUCCEEDED(q.Execute()));
+        for (SQLRETURN f = q.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = q.Fetch())
+            got << QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer));
+    }
+    QCOMPARE(got, (QStringList{u"하나"_s, u"둘"_s, u"셋"_s}));
+}
+
+QTEST_GUILESS_MAIN(TestDbQuery)
+#include "tst_dbquery.moc"
