@@ -1,0 +1,48 @@
+#pragma once
+// A section pane hosted by the main window: created on first use, shown over the pane area and
+// refreshed with OnSearch on every switch to its section.
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace keld {
+
+inline constexpr int kSectionMileage = 1000;
+inline constexpr int kSectionPay = 1001;
+inline constexpr int kSectionOrder = 1002;
+inline constexpr int kSectionCoupon = 1003;
+inline constexpr int kSectionHome = 1004;
+inline constexpr int kSectionHistory = 1012;
+
+class SectionPane : public QWidget
+{
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // The pane's search button 1010: reloads its list. The main window calls it on every switch.
+    virtual void OnSearch() = 0;
+};
+
+// What a pane may ask of the window that hosts it (its parent).
+class ISectionHost
+{
+public:
+    virtual ~ISectionHost() = default;
+    virtual int ShowSection(int section) = 0;
+};
+
+// The host of pane, found as the pane's parent window; null when it has none.
+ISectionHost* SectionHost(const QWidget* pane);
+
+struct SectionInfo
+{
+    int id;
+    QString caption;                                        // shown in the top bar
+    std::function<SectionPane*(QWidget* mainWindow)> create; // null while the pane does not exist yet
+};
+
+// Every section of the main window, home excluded.
+const std::vector<SectionInfo>& Sections();
+const SectionInfo* FindSection(int id);
+
+} // namespace keld

@@ -1,0 +1,36 @@
+#include "app/SectionPane.h"
+
+using namespace Qt::StringLiterals;
+
+namespace keld {
+
+ISectionHost* SectionHost(const QWidget* pane)
+{
+    for (QWidget* w = pane ? pane->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* host = dynamic_cast<ISectionHost*>(w))
+            return host;
+    return nullptr;
+}
+
+const std::vector<SectionInfo>& Sections()
+{
+    // One line per section; a section whose pane does not exist yet leaves the home screen as it is.
+    static const std::vector<SectionInfo> sections{
+        {kSectionMileage, u"마일리지"_s, nullptr},
+        {kSectionPay, u"고객결제"_s, nullptr},
+        {kSectionOrder, u"대리접수"_s, nullptr},
+        {kSectionCoupon, u"쿠폰조회"_s, nullptr},
+        {kSectionHistory, u"접수내역 조회"_s, nullptr},
+    };
+    return sections;
+}
+
+const SectionInfo* FindSection(int id)
+{
+    for (const auto& s : Sections())
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+} // namespace keld
