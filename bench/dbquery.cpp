@@ -1,0 +1,101 @@
+// 1,000 stored-procedure calls (connect, call, fetch, release) through CDbQuery, and the same calls
+// written with plain ODBC, interleaved in rounds so both see the same machine load.
+#include "app/Settings.h"
+#include "db/CDbQuery.h"
+#include "db/DbSettings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+int throughDbQuery()
+{
+    CDbQuery q(QStringLiteral("xf_VersionGet"));
+    q.AddText(QStringLiteral("KELD"));
+    SQLSMALLINT version = 0;
+    double serverTime = 0;
+    SQLWCHAR updater[64];
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, updater, sizeof updater, &i3);
+    const SQLRETURN rc = q.Execute();
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+        for (SQLRETURN f = q.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = q.Fetch()) {
+        }
+    return version;
+}
+
+int plainOdbc(const std::u16string& connection)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)), 0);
+    SQLWCHAR out[256];
+    SQLSMALLINT outLength = 0;
+    SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connection.c_str())),
+                      SQL_NTS, out, 256, &outLength, SQL_DRIVER_NOPROMPT);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    SQLSMALLINT version = 0;
+    double serverTime = 0;
+    SQLWCHAR updater[64];
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
+    static const std::u16string call = u"{ call xf_VersionGet('KELD')}";
+    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())),
+                                     SQL_NTS)))
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+        }
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return version;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString connection = qEnvironmentVariable("KELD_BENCH_CONNECTION");
+    if (connection.isEmpty()) {
+        std::fprintf(stderr, "KELD_BENCH_CONNECTION is not set\n");
+        return 2;
+    }
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    keld::SetSettingValue(QStringLiteral("DB_CONNECTION"), connection);
+    const std::u16string plainConnection = connection.toStdU16String();
+
+    constexpr int kCalls = 1000, kRounds = 10;
+    qint64 wrappedNs = 0, plainNs = 0;
+    int check = 0;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+        timer.start();
+        for (int i = 0; i < kCalls / kRounds; ++i)
+            check += throughDbQuery();
+        wrappedNs += timer.nsecsElapsed();
+        timer.start();
+        for (int i = 0; i < kCalls / kRounds; ++i)
+            check -= plainOdbc(plainConnection);
+        plainNs += timer.nsecsElapsed();
+    }
+    if (check != 0) {
+        std::fprintf(stderr, "the two ways read different versions\n");
+        return 1;
+    }
+    std::printf("CDbQuery: %d calls in %.3f s (%.3f ms per call)\n", kCalls, wrappedNs / 1e9, wrappedNs / 1e6 / kCalls);
+    std::printf("plain ODBC: %d calls in %.3f s (%.3f ms per call)\n", kCalls, plainNs / 1e9, plainNs / 1e6 / kCalls);
+    std::printf("ratio: %.3f\n", static_cast<double>(wrappedNs) / static_cast<double>(plainNs));
+    return 0;
+}
