@@ -1,0 +1,31 @@
+-- Loaded only into test clusters (scripts/refdb start DIR PORT --test).
+-- Tests change state as superuser through "scripts/refdb psql"; the client
+-- role only gets what a test must reach through ODBC.
+
+\set ON_ERROR_STOP 1
+SET client_min_messages = warning;
+
+-- Returns its argument unchanged, to check that a text survives the trip
+-- through the call text, the driver and back.
+CREATE FUNCTION public.xf_test_echo(t text)
+RETURNS TABLE (echo text)
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    RETURN QUERY SELECT t;
+END
+$$;
+
+-- Returns 1 .. n-1, then fails on row n. Written in SQL (not PL/pgSQL) so
+-- that the planner inlines it and the rows stream: read through a cursor in
+-- small pieces, the failure reaches the client in a later fetch, not in the
+-- execute. The failing row is a text that does not convert to integer, so
+-- the error is raised at run time, not folded while planning.
+CREATE FUNCTION public.xf_test_fail_after(n integer)
+RETURNS TABLE (row_no integer)
+LANGUAGE sql STABLE AS $$
+    SELECT (CASE WHEN i < n THEN i::text ELSE 'row ' || i || ' fails on purpose' END)::integer
+      FROM generate_series(1, greatest(n, 1)) AS i
+$$;
+
+REVOKE EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer) TO "Narev";
