@@ -158,26 +158,20 @@ void TestDbQuery::missingProcedureShowsExecuteBoxes()
 
 void TestDbQuery::fetchErrorShowsWarningBoxes()
 {
-    // Rows are fetched from a cursor in pieces of two, so the error raised after the third row
-    // surfaces in a fetch, not in the execute.
-    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString() + u"UseDeclareFetch=1;Fetch=2;"_s);
-    CDbQuery q(u"xf_test_fail_after"_s);
-    q.AddInt(3);
-    SQLINTEGER n = 0;
+    // A text column bound to a type it cannot convert to fails in the fetch, not in the execute.
+    CDbQuery q(u"xf_test_echo"_s);
+    q.AddText(u"not a guid"_s);
+    SQLGUID guid{};
     SQLLEN ind = 0;
-    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_SLONG, &n, 0, &ind);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_GUID, &guid, sizeof guid, &ind);
     QVERIFY(SQL_SUCCEEDED(q.Execute()));
-    QList<int> rows;
-    SQLRETURN f;
-    while ((f = q.Fetch()) != SQL_ERROR && f != SQL_NO_DATA)
-        rows << n;
-    QCOMPARE(f, SQL_ERROR);
-    QCOMPARE(rows, (QList<int>{1, 2}));
+    QCOMPARE(q.Fetch(), SQL_ERROR);
     const auto messages = m_messages->messages();
     QVERIFY(!messages.isEmpty() && messages.size() <= 11);
     for (const auto& m : messages) {
+        QCOMPARE(m.caption, u"진단 정보"_s);
         QCOMPARE(m.icon, MessageIcon::Warning);
-        QVERIFY2(m.text.startsWith(u"[xf_test_fail_after(3)]SQLSTATE:"_s), qPrintable(m.text));
+        QVERIFY2(m.text.startsWith(u"[xf_test_echo('not a guid')]SQLSTATE:"_s), qPrintable(m.text));
     }
 }
 
