@@ -76,19 +76,31 @@ int main(int argc, char** argv)
     keld::SetSettingValue(QStringLiteral("DB_CONNECTION"), connection);
     const std::u16string plainConnection = connection.toStdU16String();
 
-    constexpr int kCalls = 1000, kRounds = 10;
+    constexpr int kCalls = 1000, kRounds = 20;
     qint64 wrappedNs = 0, plainNs = 0;
     int check = 0;
     QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
+    auto wrapped = [&] {
         timer.start();
         for (int i = 0; i < kCalls / kRounds; ++i)
             check += throughDbQuery();
         wrappedNs += timer.nsecsElapsed();
+    };
+    auto plain = [&] {
         timer.start();
         for (int i = 0; i < kCalls / kRounds; ++i)
             check -= plainOdbc(plainConnection);
         plainNs += timer.nsecsElapsed();
+    };
+    // Alternating which side goes first keeps warm-up and load drift from favouring either.
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) {
+            wrapped();
+            plain();
+        } else {
+            plain();
+            wrapped();
+        }
     }
     if (check != 0) {
         std::fprintf(stderr, "the two ways read different versions\n");

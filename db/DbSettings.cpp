@@ -10,9 +10,9 @@ namespace keld {
 
 namespace {
 
-QString str(const char* key, const char* defaultValue)
+QString str(const QSettings& settings, const char* key, const char* defaultValue)
 {
-    return SettingValue(QString::fromLatin1(key), QString::fromUtf8(defaultValue)).toString();
+    return settings.value(QString::fromLatin1(key), QString::fromUtf8(defaultValue)).toString();
 }
 
 // ODBC attribute values that contain a separator are wrapped in braces, with "}" doubled.
@@ -29,15 +29,16 @@ QString attr(const QString& value)
 
 DbSettings DbSettings::Load()
 {
+    const auto settings = OpenSettings();
     DbSettings s;
-    s.connection = str("DB_CONNECTION", "");
-    s.driver = str("DB_DRIVER", "{SQL Server}");
-    s.server = str("DB_SERVER", "127.0.0.1");
-    s.port = SettingValue(QStringLiteral("DB_PORT"), 4217).toInt();
-    s.portStyle = str("DB_PORT_STYLE", "comma");
-    s.uid = str("DB_UID", "Narev");
-    s.pwd = str("DB_PWD", "ColdWinter??");
-    s.database = str("DB_DATABASE", "DriverNV");
+    s.connection = str(*settings, "DB_CONNECTION", "");
+    s.driver = str(*settings, "DB_DRIVER", "{SQL Server}");
+    s.server = str(*settings, "DB_SERVER", "127.0.0.1");
+    s.port = settings->value(QStringLiteral("DB_PORT"), 4217).toInt();
+    s.portStyle = str(*settings, "DB_PORT_STYLE", "comma");
+    s.uid = str(*settings, "DB_UID", "Narev");
+    s.pwd = str(*settings, "DB_PWD", "ColdWinter??");
+    s.database = str(*settings, "DB_DATABASE", "DriverNV");
     return s;
 }
 
