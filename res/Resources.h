@@ -1,0 +1,23 @@
+#pragma once
+// The client's pictures by resource number.
+#include <QIcon>
+#include <QPixmap>
+
+namespace keld {
+
+inline constexpr int kIconApp = 128;
+inline constexpr int kImageLogo = 136;       // 70 × 70, with alpha
+inline constexpr int kImageMinimize = 137;   // 24 × 24
+inline constexpr int kImageMaximize = 138;   // 24 × 24
+inline constexpr int kImageClose = 139;      // 24 × 24
+inline constexpr int kBitmapLogin = 151;     // 464 × 314, the login pane's background
+inline constexpr int kBitmapLoginUp = 152;   // 85 × 62, the LOGIN button
+inline constexpr int kBitmapLoginDown = 153; // 85 × 62, the LOGIN button pressed
+
+// The picture with this number, at its own size; a null pixmap for an unknown number.
+QPixmap ResourcePixmap(int id);
+
+// Icon 128 in all its sizes.
+QIcon AppIcon();
+
+} // namespace keld

@@ -1,0 +1,210 @@
+// Kit buttons: images at their own size, the flat style, bitmap faces and the section buttons.
+#include "app/BitmapButton.h"
+#include "app/KitButton.h"
+#include "app/SectionButton.h"
+#include "res/Resources.h"
+
+#include <QPainter>
+#include <QTest>
+
+using namespace keld;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kHostColour(32, 64, 128);
+
+QPixmap solid(QSize size, QColor colour)
+{
+    QPixmap p(size);
+    p.fill(colour);
+    return p;
+}
+
+// A host with a known background, so a face drawn (or not drawn) by a button shows.
+struct Host
+{
+    Host()
+    {
+        widget.resize(200, 120);
+        QPalette pal = widget.palette();
+        pal.setColor(QPalette::Window, kHostColour);
+        widget.setPalette(pal);
+        widget.setAutoFillBackground(true);
+    }
+    QImage grab() { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QWidget widget;
+};
+
+// The bounding box of the pixels of exactly this colour, and how many there are.
+std::pair<QRect, int> find(const QImage& img, QColor colour)
+{
+    QRect box;
+    int count = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == colour) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return {box, count};
+}
+
+} // namespace
+
+class TestKitButton : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void imageAtOwnSize_data();
+    void imageAtOwnSize();
+    void pressedMovesContent();
+    void sizeHintHoldsImageAndCaption();
+    void bitmapFaces();
+    void sectionButtonFace_data();
+    void sectionButtonFace();
+    void resourcesHaveTheirSizes_data();
+    void resourcesHaveTheirSizes();
+};
+
+void TestKitButton::imageAtOwnSize_data()
+{
+    QTest::addColumn<bool>("flat");
+    QTest::addColumn<QSize>("buttonSize");
+    QTest::newRow("flat top-bar button") << true << QSize(62, 44);
+    QTest::newRow("flat, much larger") << true << QSize(180, 100);
+    QTest::newRow("raised") << false << QSize(62, 44);
+}
+
+void TestKitButton::imageAtOwnSize()
+{
+    QFETCH(bool, flat);
+    QFETCH(QSize, buttonSize);
+    Host host;
+    KitButton button(&host.widget);
+    button.SetImage(solid({24, 24}, Qt::red));
+    button.SetFlatStyle(flat);
+    button.setGeometry(QRect(QPoint(0, 0), buttonSize));
+
+    const QImage img = host.grab();
+    const auto [box, count] = find(img, Qt::red);
+    QCOMPARE(count, 24 * 24); // neither stretched nor cut
+    QCOMPARE(box.size(), QSize(24, 24));
+    QCOMPARE(box.center(), QRect(QPoint(0, 0), buttonSize).center());
+    // Flat: no face at rest, the host shows through; raised: the theme's face.
+    const QColor corner = img.pixelColor(2, buttonSize.height() / 2);
+    QCOMPARE(corner == kHostColour, flat);
+}
+
+void TestKitButton::pressedMovesContent()
+{
+    Host host;
+    KitButton button(&host.widget);
+    button.SetImage(solid({24, 24}, Qt::red));
+    button.SetFlatStyle(true);
+    button.setGeometry(0, 0, 62, 44);
+    const QRect up = find(host.grab(), Qt::red).first;
+    button.setDown(true);
+    // The pressed face darkens the image too, so look for its shape, not its colour.
+    const QImage img = host.grab();
+    QRect down;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 100 && c.green() < 30 && c.blue() < 30)
+                down |= QRect(x, y, 1, 1);
+        }
+    QCOMPARE(down, up.translated(1, 1));
+}
+
+void TestKitButton::sizeHintHoldsImageAndCaption()
+{
+    KitButton image;
+    image.SetImage(solid({70, 70}, Qt::red));
+    QVERIFY(image.sizeHint().width() >= 70 && image.sizeHint().height() >= 70);
+
+    KitButton both(u"새로고침"_s);
+    both.SetImage(solid({16, 16}, Qt::red));
+    const int textWidth = both.fontMetrics().horizontalAdvance(u"새로고침"_s);
+    QVERIFY(both.sizeHint().width() >= 16 + textWidth);
+}
+
+void TestKitButton::bitmapFaces()
+{
+    Host host;
+    BitmapButton button(&host.widget);
+    button.LoadBitmaps(solid({85, 62}, Qt::red), solid({85, 62}, Qt::blue), {}, solid({85, 62}, Qt::gray));
+    button.SizeToContent();
+    QCOMPARE(button.size(), QSize(85, 62));
+    QCOMPARE(host.grab().pixelColor(40, 30), QColor(Qt::red));
+    button.setDown(true);
+    QCOMPARE(host.grab().pixelColor(40, 30), QColor(Qt::blue));
+    button.setDown(false);
+    button.setEnabled(false);
+    QCOMPARE(host.grab().pixelColor(40, 30), QColor(Qt::gray));
+}
+
+void TestKitButton::sectionButtonFace_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("1000 mileage") << 1000 << QColor(234, 89, 89);
+    QTest::newRow("1001 payment") << 1001 << QColor(47, 157, 39);
+    QTest::newRow("1002 order") << 1002 << QColor(31, 80, 181);
+    QTest::newRow("1003 coupons") << 1003 << QColor(224, 185, 79);
+}
+
+void TestKitButton::sectionButtonFace()
+{
+    QFETCH(int, id);
+    QFETCH(QColor, colour);
+    Host host;
+    SectionButton button(u"마일리지"_s, SectionColour(id), &host.widget);
+    button.setGeometry(0, 0, 200, 100);
+    QFont font = button.font();
+    font.setPixelSize(30);
+    font.setStyleStrategy(QFont::NoAntialias); // exact colours to look for
+    button.setFont(font);
+    QImage img = host.grab();
+    QCOMPARE(img.pixelColor(10, 10), colour);
+    QCOMPARE(img.pixelColor(0, 0), QColor(227, 227, 227)); // raised: light outer edge top left
+    // Caption: white over a grey shadow, one pixel down and right of it (inside the edges).
+    const QRect inside(2, 2, 196, 96);
+    const auto [white, whiteCount] = find(img.copy(inside), Qt::white);
+    QVERIFY(whiteCount > 20);
+    QCOMPARE(find(img.copy(inside), QColor(128, 128, 128)).first.bottomRight(),
+             white.bottomRight() + QPoint(1, 1));
+
+    button.setDown(true);
+    img = host.grab();
+    QCOMPARE(img.pixelColor(0, 0), QColor(160, 160, 160)); // sunken: shadow edge top left
+    QCOMPARE(find(img.copy(inside), Qt::white).first.topLeft(), white.topLeft() + QPoint(2, 2));
+}
+
+void TestKitButton::resourcesHaveTheirSizes_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("alpha");
+    QTest::newRow("136 logo") << 136 << QSize(70, 70) << true;
+    QTest::newRow("137 minimise") << 137 << QSize(24, 24) << true;
+    QTest::newRow("138 maximise") << 138 << QSize(24, 24) << true;
+    QTest::newRow("139 close") << 139 << QSize(24, 24) << true;
+    QTest::newRow("151 login background") << 151 << QSize(464, 314) << false;
+    QTest::newRow("152 LOGIN") << 152 << QSize(85, 62) << false;
+    QTest::newRow("153 LOGIN pressed") << 153 << QSize(85, 62) << false;
+}
+
+void TestKitButton::resourcesHaveTheirSizes()
+{
+    QFETCH(int, id);
+    QFETCH(QSize, size);
+    QFETCH(bool, alpha);
+    const QPixmap p = ResourcePixmap(id);
+    QCOMPARE(p.size(), size);
+    QCOMPARE(p.hasAlphaChannel(), alpha);
+    QVERIFY(!AppIcon().pixmap(32, 32).isNull());
+}
+
+QTEST_MAIN(TestKitButton)
+#include "tst_kitbutton.moc"
