@@ -78,6 +78,7 @@ int CDbQuery::Begin(const QString& procedure)
         m_nArgState = 0;
     }
     m_strShown.clear();
+    m_secrets.clear();
     m_pszText = new SQLWCHAR[kBlock];
     m_pszText[0] = 0;
     m_nCapacity = kBlock;
@@ -122,6 +123,19 @@ void CDbQuery::addQuoted(const QString& text, bool secret)
     const QString piece = u'\'' + literal + u'\'';
     append(utf16(piece), static_cast<int>(piece.size()));
     m_strShown += secret ? u'\'' + QString::fromUtf16(kMask) + u'\'' : piece;
+    if (secret && !text.isEmpty()) {
+        // A driver or server may echo the argument in its message, as sent or as written.
+        m_secrets << literal << text.left(kMaxPiece);
+    }
+}
+
+QString CDbQuery::hideSecrets(QString text) const
+{
+    for (const QString& secret : m_secrets)
+        text.replace(secret, QString::fromUtf16(kMask));
+    if (!m_strPassword.isEmpty())
+        text.replace(m_strPassword, QString::fromUtf16(kMask));
+    return text;
 }
 
 void CDbQuery::AddText(const QString& text)
@@ -262,9 +276,7 @@ void CDbQuery::reportStatement(int maxRecords, bool fetch)
             break;
         QString text = fetch ? u"[%1]SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s
                              : u"{ call %1} SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s;
-        text = text.arg(call, record.state).arg(record.native).arg(record.text);
-        if (!m_strPassword.isEmpty())
-            text.replace(m_strPassword, QString::fromUtf16(kMask));
+        text = hideSecrets(text.arg(call, record.state).arg(record.native).arg(record.text));
         keld::ShowMessage(text, kDiagCaption, fetch ? keld::MessageIcon::Warning : keld::MessageIcon::None);
     }
 }

@@ -4,6 +4,7 @@
 // its result columns on hStmt, numbering them from m_nColumn, executes and fetches. Diagnostics are
 // shown to the user through the message function, captioned "진단 정보".
 #include <QString>
+#include <QStringList>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -73,6 +74,9 @@ private:
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
 
+    QString hideSecrets(QString text) const;
+
     QString m_strShown;    // mirror of m_pszText with secret arguments masked
+    QStringList m_secrets; // secret arguments of this call, masked in every diagnostic text
     QString m_strPassword; // the connection password, hidden from diagnostic texts
 };

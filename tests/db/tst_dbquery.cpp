@@ -187,6 +187,17 @@ void TestDbQuery::secretsNeverShown()
         QVERIFY2(!text.contains(canary), qPrintable(text));
         QVERIFY2(text.contains(u"xf_NoSuchLogin('shop','***')"_s), qPrintable(text));
     }
+
+    // The server quotes the argument it cannot convert: masked in the driver's text as well.
+    m_messages->clear();
+    CDbQuery echoing(u"xf_test_fail_after"_s);
+    echoing.AddSecret(canary + u"'s"_s);
+    QCOMPARE(echoing.Execute(), SQL_ERROR);
+    QVERIFY(!m_messages->messages().isEmpty());
+    for (const auto& text : m_messages->texts()) {
+        QVERIFY2(!text.contains(canary), qPrintable(text));
+        QVERIFY2(text.contains(u"***"_s), qPrintable(text));
+    }
 }
 
 void TestDbQuery::oneObjectRunsSeveralCalls()
