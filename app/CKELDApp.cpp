@@ -1,10 +1,10 @@
 #include "app/CKELDApp.h"
 
+#include "app/CKELDDlg.h"
 #include "app/Message.h"
 #include "app/Settings.h"
 #include "app/VersionQuery.h"
 
-#include <QDialog>
 #include <QWidget>
 #include <QWindow>
 
@@ -88,10 +88,7 @@ bool CKELDApp::InitInstance()
 
 void CKELDApp::RunMainWindow()
 {
-    // Stand-in until the main window lands: an empty window with the title a second copy looks for.
-    QDialog window;
-    window.setWindowTitle(u"CKELDApp"_s);
-    window.resize(800, 600);
+    CKELDDlg window;
     window.exec();
 }
 

@@ -1,5 +1,6 @@
 // Start-up: the version gate, the clock and the single instance.
 #include "app/CKELDApp.h"
+#include "app/CKELDDlg.h"
 #include "app/Settings.h"
 #include "app/VersionQuery.h"
 #include "support/TestSupport.h"
@@ -176,8 +177,7 @@ std::pair<int, QString> runSecondCopy()
 
 void TestStartup::secondCopyRaisesShownWindow()
 {
-    QWidget window;
-    window.setWindowTitle(u"CKELDApp"_s);
+    CKELDDlg window; // found by the title it gives itself
     window.showMinimized();
     QVERIFY(QTest::qWaitForWindowExposed(&window) || window.isMinimized());
     const auto [code, shown] = runSecondCopy();

@@ -1,0 +1,321 @@
+#include "app/CKELDDlg.h"
+
+#include "app/CAboutDlg.h"
+#include "app/CKELDApp.h"
+#include "app/DialogTemplate.h"
+#include "app/KitButton.h"
+#include "app/MainLayout.h"
+#include "app/SectionButton.h"
+#include "app/UiFont.h"
+#include "app/VersionQuery.h"
+#include "login/CChildLogin.h"
+#include "res/Resources.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+using namespace Qt::StringLiterals;
+using namespace keld;
+
+namespace {
+
+constexpr int kBtnClose = 2;
+constexpr int kBtnMinimize = 3;
+constexpr int kBtnMaximize = 4;
+constexpr int kCaptionPlaceholder = 1005;
+constexpr int kPaneArea = 1007;
+constexpr int kVersionLabel = 1049;
+constexpr std::array kSectionButtons{kSectionMileage, kSectionPay, kSectionOrder, kSectionCoupon};
+
+const DialogTemplate& mainTemplate()
+{
+    using enum ControlKind;
+    static const DialogTemplate t{
+        CKELDDlg::kTemplateId,
+        u"굴림체"_s,
+        12,
+        {500, 293},
+        {},
+        {{kSectionHome, Custom, {}, {5, 1, 39, 38}, style::TabStop},
+         {kBtnMinimize, Custom, {}, {391, 0, 31, 22}, style::TabStop},
+         {kBtnMaximize, Custom, {}, {423, 0, 31, 22}, style::TabStop},
+         {kBtnClose, Custom, {}, {463, 0, 31, 22}, style::TabStop},
+         {kSectionMileage, Custom, u"마일리지"_s, {42, 64, 185, 90}, style::OwnerDraw | style::Hidden},
+         {kSectionPay, Custom, u"고객결제"_s, {270, 64, 185, 90}, style::OwnerDraw | style::Hidden},
+         {kSectionOrder, Custom, u"대리접수"_s, {42, 180, 185, 90}, style::OwnerDraw | style::Hidden},
+         {kSectionCoupon, Custom, u"쿠폰조회"_s, {270, 180, 185, 90}, style::OwnerDraw | style::Hidden},
+         {kCaptionPlaceholder, Static, {}, {73, 2, 194, 38}, style::Hidden},
+         {kPaneArea, Frame, {}, {1, 46, 492, 240}, style::Hidden},
+         {kVersionLabel, Static, {}, {425, 26, 60, 8}, style::AlignRight}}};
+    return t;
+}
+
+QWidget* makeControl(const ControlSpec& c, QWidget* host)
+{
+    if (c.style & style::OwnerDraw)
+        return new SectionButton(c.caption, SectionColour(c.id), host);
+    return new KitButton(c.caption, host);
+}
+
+} // namespace
+
+CKELDDlg::CKELDDlg(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    OnInitDialog();
+    qApp->installEventFilter(this);
+}
+
+CKELDDlg::~CKELDDlg()
+{
+    // Panes go in section order (mileage, payment, order, coupon, history), the login pane last.
+    for (auto& [id, pane] : m_panes)
+        delete pane;
+    m_panes.clear();
+    delete m_pLogin;
+}
+
+void CKELDDlg::OnInitDialog()
+{
+    BuildTemplate(mainTemplate(), this, makeControl);
+
+    m_btnHome = Control<KitButton>(this, kSectionHome);
+    m_btnMin = Control<KitButton>(this, kBtnMinimize);
+    m_btnMax = Control<KitButton>(this, kBtnMaximize);
+    m_btnClose = Control<KitButton>(this, kBtnClose);
+    const std::pair<KitButton*, int> images[]{{m_btnHome, kImageLogo},
+                                              {m_btnMin, kImageMinimize},
+                                              {m_btnMax, kImageMaximize},
+                                              {m_btnClose, kImageClose}};
+    for (auto [button, image] : images) {
+        button->SetImage(ResourcePixmap(image));
+        button->SetFlatStyle(true);
+    }
+
+    setWindowIcon(AppIcon());
+    m_fontCaption = CellHeightFont(u"Arial"_s, 48, 400);
+    m_fontButton = CellHeightFont(u"Arial"_s, 80, 700);
+    for (int id : kSectionButtons)
+        Control(this, id)->setFont(m_fontButton);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, theApp()->m_brushBack.color());
+    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(pal);
+
+    const int W = width();
+    const int H = height();
+    Control(this, kPaneArea)->setGeometry(2, 82, W - 4, H - 84);
+
+    m_pLogin = new CChildLogin(this);
+    m_pLogin->setGeometry(LoginPaneRect(size(), m_pLogin->size()));
+    m_pLogin->show();
+
+    m_nFocusTimer = startTimer(1);
+
+    LayoutTopButtons();
+    m_bLaidOut = 1;
+
+    setWindowTitle(u"CKELDApp"_s);
+    Control<QLabel>(this, kVersionLabel)->setText(VersionLabel(theApp()->m_nVersion));
+
+    connect(m_btnHome, &QPushButton::clicked, this, [this] { ShowSection(kSectionHome); });
+    for (int id : kSectionButtons)
+        connect(Control<QPushButton>(this, id), &QPushButton::clicked, this, [this, id] { ShowSection(id); });
+    connect(m_btnMin, &QPushButton::clicked, this, &QWidget::showMinimized);
+    connect(m_btnMax, &QPushButton::clicked, this, &CKELDDlg::OnMaximize);
+    connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Restoring from the maximised start brings the template's size back, centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_rcNormal = geometry();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CKELDDlg::FitToScreen()
+{
+    // A window manager maximises the window by itself; on a bare X server nobody would, so the
+    // window also takes the screen's work area itself.
+    if (const QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+}
+
+void CKELDDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (isMaximized())
+        FitToScreen();
+}
+
+SectionPane* CKELDDlg::Pane(int section) const
+{
+    const auto it = m_panes.find(section);
+    return it == m_panes.end() ? nullptr : it->second;
+}
+
+SectionPane* CKELDDlg::CreatePane(int section)
+{
+    const SectionInfo* info = FindSection(section);
+    return info && info->create ? info->create(this) : nullptr;
+}
+
+int CKELDDlg::ShowSection(int section)
+{
+    const SectionInfo* info = section == kSectionHome ? nullptr : FindSection(section);
+    SectionPane* next = nullptr;
+    if (section != kSectionHome) {
+        if (!info)
+            return 0;
+        next = Pane(section);
+        if (!next) {
+            next = CreatePane(section);
+            if (!next)
+                return 0; // no pane for this section yet: the window stays as it is
+            next->hide();
+            m_panes[section] = next;
+        }
+    }
+
+    if (SectionPane* current = Pane(m_nSection))
+        current->hide();
+
+    if (section == kSectionHome) {
+        if (theApp()->m_bSignedIn)
+            for (int id : kSectionButtons)
+                Control(this, id)->show();
+        m_strCaption.clear();
+        update(CaptionRect());
+    } else {
+        for (int id : kSectionButtons)
+            Control(this, id)->hide();
+        next->setGeometry(Control(this, kPaneArea)->geometry());
+        next->raise();
+        next->show();
+        m_strCaption = info->caption;
+        update(CaptionRect());
+        next->OnSearch();
+    }
+    m_nSection = section;
+    return 0;
+}
+
+QRect CKELDDlg::CaptionRect() const
+{
+    return Control(this, kCaptionPlaceholder)->geometry();
+}
+
+void CKELDDlg::LayoutTopButtons()
+{
+    const MainLayout l = ComputeMainLayout(size(), m_btnMin->size());
+    m_btnMin->setGeometry(l.minimize);
+    m_btnMax->setGeometry(l.maximize);
+    m_btnClose->setGeometry(l.close);
+}
+
+void CKELDDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_bLaidOut)
+        return;
+    const MainLayout l = ComputeMainLayout(size(), m_btnMin->size());
+    for (size_t i = 0; i < kSectionButtons.size(); ++i)
+        Control(this, kSectionButtons[i])->setGeometry(l.sections[i]);
+    Control(this, kPaneArea)->setGeometry(l.paneArea);
+    if (SectionPane* pane = Pane(m_nSection))
+        pane->setGeometry(l.paneArea);
+    m_btnMin->setGeometry(l.minimize);
+    m_btnMax->setGeometry(l.maximize);
+    m_btnClose->setGeometry(l.close);
+    Control(this, kVersionLabel)->move(l.version);
+    if (m_pLogin->isVisibleTo(this))
+        m_pLogin->setGeometry(LoginPaneRect(size(), m_pLogin->size()));
+    update();
+}
+
+void CKELDDlg::OnMaximize()
+{
+    if (isMaximized()) {
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        setGeometry(m_rcNormal);
+    } else {
+        m_rcNormal = geometry();
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        FitToScreen();
+    }
+}
+
+void CKELDDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_nFocusTimer) {
+        killTimer(m_nFocusTimer);
+        m_nFocusTimer = 0;
+        m_pLogin->setFocus();
+        return;
+    }
+    QDialog::timerEvent(event);
+}
+
+void CKELDDlg::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theApp()->m_brushBack);
+    p.fillRect(QRect(0, kTopBarHeight, width(), 2), theApp()->m_clrLine);
+    if (!m_strCaption.isEmpty()) {
+        const QRect placeholder = CaptionRect();
+        p.setFont(m_fontCaption);
+        p.setPen(Qt::white);
+        p.drawText(
+            QRect(placeholder.left(), placeholder.top() + 10, width() - placeholder.left(), kTopBarHeight),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, m_strCaption);
+    }
+}
+
+bool CKELDDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape must not close the main window, whichever of its controls has the focus.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CKELDDlg::mousePressEvent(QMouseEvent* event)
+{
+    // Any free spot of the window drags it, as a title bar would.
+    if (event->button() == Qt::LeftButton) {
+        QWidget* child = childAt(event->position().toPoint());
+        if ((!child || qobject_cast<QLabel*>(child)) && windowHandle()) {
+            windowHandle()->startSystemMove();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CKELDDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Without a title bar there is no system menu: its item lives in the top bar's menu.
+    if (event->pos().y() >= kTopBarHeight) {
+        QDialog::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(u"KELD 정보(&A)..."_s, this, &CKELDDlg::OnAbout);
+    menu.exec(event->globalPos());
+}
+
+void CKELDDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The main window: a frameless window that paints its own top bar, carries its own minimise,
+// maximise and close buttons and hosts one pane at a time below the top bar. It starts with the
+// login pane; after sign-in it offers the four section buttons.
+#include "app/SectionPane.h"
+
+#include <QDialog>
+#include <QFont>
+#include <map>
+
+class CChildLogin;
+
+namespace keld {
+class KitButton;
+class SectionButton;
+} // namespace keld
+
+class CKELDDlg : public QDialog, public keld::ISectionHost
+{
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 102;
+    static constexpr int kFocusTimerId = 10001; // once, 1 ms after start: focus to the login pane
+
+    explicit CKELDDlg(QWidget* parent = nullptr);
+    ~CKELDDlg() override;
+
+    // Switches the shown section: 1004 is home (section buttons, or the login pane before
+    // sign-in); the others create their pane on first use, show it over the pane area and refresh
+    // it. A section without a pane leaves the window as it is. Always 0.
+    int ShowSection(int section) override;
+
+    int Section() const { return m_nSection; }
+    QString SectionCaption() const { return m_strCaption; }
+    keld::SectionPane* Pane(int section) const;
+    CChildLogin* LoginPane() const { return m_pLogin; }
+
+protected:
+    // Makes the pane of a section; null when the section has no pane yet.
+    virtual keld::SectionPane* CreatePane(int section);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void LayoutTopButtons();
+    void OnMaximize();
+    void FitToScreen();
+    void OnAbout();
+    QRect CaptionRect() const;
+
+    std::map<int, keld::SectionPane*> m_panes; // owned; created on first use
+    CChildLogin* m_pLogin = nullptr;
+    keld::KitButton* m_btnHome = nullptr;
+    keld::KitButton* m_btnMin = nullptr;
+    keld::KitButton* m_btnMax = nullptr;
+    keld::KitButton* m_btnClose = nullptr;
+    int m_nSection = keld::kSectionHome;
+    QString m_strCaption;
+    QFont m_fontCaption;
+    QFont m_fontButton;
+    int m_bLaidOut = 0;
+    int m_nFocusTimer = 0; // Qt's number for timer 10001
+    QRect m_rcNormal;      // the size and place to restore to
+};

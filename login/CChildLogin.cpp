@@ -1,0 +1,228 @@
+#include "login/CChildLogin.h"
+
+#include "app/BitmapButton.h"
+#include "app/CKELDApp.h"
+#include "app/DialogTemplate.h"
+#include "app/Message.h"
+#include "app/SectionPane.h"
+#include "app/WaitCursor.h"
+#include "db/CDbQuery.h"
+#include "login/SecretStore.h"
+#include "login/SignInMemory.h"
+#include "res/Resources.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+
+using namespace Qt::StringLiterals;
+using namespace keld;
+
+namespace {
+
+constexpr int kEditId = 1013;
+constexpr int kEditPassword = 1014;
+constexpr int kCheckSaveId = 1015;
+constexpr int kCheckSavePassword = 1016;
+constexpr int kBtnLogin = 1017;
+
+const DialogTemplate& loginTemplate()
+{
+    using enum ControlKind;
+    static const DialogTemplate t{
+        CChildLogin::kTemplateId,
+        u"굴림체"_s,
+        12,
+        {281, 190},
+        {},
+        {{kEditId, Edit, {}, {68, 90, 91, 12}, style::NoBorder | style::AutoHScroll | style::TabStop},
+         {kEditPassword,
+          Edit,
+          {},
+          {68, 107, 91, 12},
+          style::NoBorder | style::Password | style::AutoHScroll | style::TabStop},
+         {kCheckSaveId, CheckBox, u"아이디 저장"_s, {58, 138, 55, 10}, style::TextLeft | style::TabStop},
+         {kCheckSavePassword,
+          CheckBox,
+          u"비밀번호 저장"_s,
+          {131, 138, 62, 10},
+          style::TextLeft | style::TabStop},
+         {kBtnLogin, Custom, u"LOGIN"_s, {164, 89, 54, 39}, style::OwnerDraw | style::TabStop}}};
+    return t;
+}
+
+QString fromBuffer(SQLWCHAR* text, SQLLEN indicator, size_t capacity)
+{
+    if (indicator == SQL_NULL_DATA)
+        return {};
+    text[capacity - 1] = 0;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
+}
+
+const QString kNoStoreText = u"비밀번호 저장소를 사용할 수 없어 비밀번호를 기억할 수 없습니다."_s;
+
+} // namespace
+
+CChildLogin::CChildLogin(QWidget* mainWindow)
+    : QWidget(mainWindow), m_store(PlatformSecretStore(u"CKELDApp"_s))
+{
+    OnInitDialog();
+}
+
+CChildLogin::~CChildLogin() = default;
+
+bool CChildLogin::OnInitDialog()
+{
+    BuildTemplate(loginTemplate(), this,
+                  [](const ControlSpec&, QWidget* host) { return new BitmapButton(host); });
+
+    // Colours: blue on white in the edits, white on black in the check boxes.
+    for (int id : {kEditId, kEditPassword}) {
+        auto* edit = Control<QLineEdit>(this, id);
+        QPalette pal = edit->palette();
+        pal.setBrush(QPalette::Base, m_brushEdit);
+        pal.setColor(QPalette::Text, QColor(0, 0, 255));
+        edit->setPalette(pal);
+    }
+    for (int id : {kCheckSaveId, kCheckSavePassword}) {
+        auto* check = Control<QCheckBox>(this, id);
+        QPalette pal = check->palette();
+        pal.setBrush(QPalette::Window, m_brushCheck);
+        pal.setColor(QPalette::WindowText, Qt::white);
+        check->setPalette(pal);
+        check->setBackgroundRole(QPalette::Window);
+        check->setAutoFillBackground(true);
+    }
+
+    m_btnLogin = Control<BitmapButton>(this, kBtnLogin);
+    m_btnLogin->LoadBitmaps(ResourcePixmap(kBitmapLoginUp), ResourcePixmap(kBitmapLoginDown),
+                            ResourcePixmap(kBitmapLoginUp), ResourcePixmap(kBitmapLoginUp));
+    m_btnLogin->SizeToContent();
+    connect(m_btnLogin, &QAbstractButton::clicked, this, &CChildLogin::OnLogin);
+
+    // Focus given to the pane goes to the ID, as it does in a dialog.
+    setFocusProxy(Control(this, kEditId));
+
+    bool storeFailed = false;
+    const RememberedSignIn remembered = LoadSignIn(*m_store, storeFailed);
+    m_bSaveId = remembered.saveId;
+    m_bSavePassword = remembered.savePassword;
+    if (m_bSaveId)
+        m_strId = remembered.id;
+    if (m_bSavePassword)
+        m_strPassword = remembered.password;
+    UpdateData(false);
+    if (storeFailed)
+        TellNoStore();
+    return true;
+}
+
+void CChildLogin::UpdateData(bool saveAndValidate)
+{
+    auto* id = Control<QLineEdit>(this, kEditId);
+    auto* password = Control<QLineEdit>(this, kEditPassword);
+    auto* saveId = Control<QCheckBox>(this, kCheckSaveId);
+    auto* savePassword = Control<QCheckBox>(this, kCheckSavePassword);
+    if (saveAndValidate) {
+        m_strId = id->text();
+        m_strPassword = password->text();
+        m_bSaveId = saveId->isChecked() ? 1 : 0;
+        m_bSavePassword = savePassword->isChecked() ? 1 : 0;
+    } else {
+        id->setText(m_strId);
+        password->setText(m_strPassword);
+        saveId->setChecked(m_bSaveId != 0);
+        savePassword->setChecked(m_bSavePassword != 0);
+    }
+}
+
+void CChildLogin::TellNoStore()
+{
+    if (m_bToldNoStore)
+        return;
+    m_bToldNoStore = true;
+    AppMessage(kNoStoreText);
+}
+
+bool CChildLogin::CheckPartner(QString& message)
+{
+    CKELDApp* app = theApp();
+    SQLWCHAR szMessage[128] = {};
+    SQLLEN nMessage = 0;
+
+    CDbQuery query(u"xf_Login_Check_Partner"_s);
+    query.AddText(m_strId);
+    query.AddSecret(m_strPassword);
+    query.AddBound(szMessage, &nMessage);
+
+    // The fixed-size columns share one indicator; each text has its own.
+    SQLLEN nFixed = 0;
+    SQLLEN nText[6] = {};
+    auto col = [&query] { return static_cast<SQLUSMALLINT>(query.m_nColumn++); };
+    const SQLHSTMT h = query.hStmt;
+    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPartnerId, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra1, sizeof(app->m_szExtra1), &nText[0]);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra2, sizeof(app->m_szExtra2), &nText[1]);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra3, sizeof(app->m_szExtra3), &nText[2]);
+    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nGroupId, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra4, sizeof(app->m_szExtra4), &nText[3]);
+    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPosX, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPosY, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szPhone, sizeof(app->m_szPhone), &nText[4]);
+    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nMileage, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szAddress, sizeof(app->m_szAddress), &nText[5]);
+    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fCashRate, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fCardRate, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fMileageRate, 0, &nFixed);
+    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fRate4, 0, &nFixed);
+
+    SQLRETURN last = SQL_ERROR;
+    const SQLRETURN r = query.Execute();
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        do
+            last = query.Fetch();
+        while (last != SQL_NO_DATA && last != SQL_ERROR);
+        // Output parameters are only guaranteed once every result has been read.
+        query.DrainResults();
+    }
+    message = fromBuffer(szMessage, nMessage, std::size(szMessage));
+    return last == SQL_NO_DATA && app->m_nPartnerId > 0;
+}
+
+void CChildLogin::OnLogin()
+{
+    WaitCursor wait;
+    UpdateData(true);
+    if (m_strId.size() < 2) {
+        ShowMessage(u"아이디를 입력해 주세요."_s, ProgramName(), MessageIcon::None);
+        Control(this, kEditId)->setFocus();
+        return;
+    }
+    if (m_strPassword.size() < 2) {
+        ShowMessage(u"비밀번호를 입력해 주세요."_s, ProgramName(), MessageIcon::None);
+        Control(this, kEditPassword)->setFocus();
+        return;
+    }
+
+    QString message;
+    if (!CheckPartner(message)) {
+        ShowMessage(message, u"로그인 실패"_s, MessageIcon::None);
+        return;
+    }
+
+    theApp()->m_bSignedIn = 1;
+    hide();
+    if (ISectionHost* host = SectionHost(this))
+        host->ShowSection(kSectionHome);
+    if (QWidget* main = parentWidget())
+        main->setFocus();
+    if (!SaveSignIn(*m_store, {m_bSaveId, m_bSavePassword, m_strId, m_strPassword}))
+        TellNoStore();
+}
+
+void CChildLogin::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), theApp()->m_brushBack);
+    p.drawPixmap(0, 0, ResourcePixmap(kBitmapLogin));
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The login pane: ID, password, the two "remember" ticks and the LOGIN button over the pane's
+// picture. A successful sign-in fills the shop's data into the application object, hides the pane
+// for good and sends the main window home, where the section buttons now show.
+#include <QBrush>
+#include <QWidget>
+#include <memory>
+
+namespace keld {
+class BitmapButton;
+class ISecretStore;
+} // namespace keld
+
+class CChildLogin : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kTemplateId = 134;
+
+    explicit CChildLogin(QWidget* mainWindow);
+    ~CChildLogin() override;
+
+    // Data exchange: true moves the controls' contents into the members, false the other way.
+    void UpdateData(bool saveAndValidate);
+    // Button 1017.
+    void OnLogin();
+
+    QString m_strId;
+    QString m_strPassword;
+    int m_bSaveId = 0;
+    int m_bSavePassword = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool OnInitDialog();
+    // The sign-in call. True when the procedure accepted the shop; message gets its output text.
+    bool CheckPartner(QString& message);
+    void TellNoStore();
+
+    keld::BitmapButton* m_btnLogin = nullptr;
+    QBrush m_brushEdit{QColor(255, 255, 255)};
+    QBrush m_brushCheck{QColor(0, 0, 0)};
+    std::unique_ptr<keld::ISecretStore> m_store;
+    bool m_bToldNoStore = false;
+};

@@ -1,0 +1,69 @@
+#include "login/SignInMemory.h"
+
+#include "app/Message.h"
+#include "app/Settings.h"
+#include "login/SecretStore.h"
+
+using namespace Qt::StringLiterals;
+
+namespace keld {
+
+namespace {
+const QString kCheckId = u"CHECK_ID"_s;
+const QString kCheckPw = u"CHECK_PW"_s;
+const QString kUserId = u"USER_ID"_s;
+const QString kUserPw = u"USER_PW"_s;
+} // namespace
+
+QString PasswordSecretKey()
+{
+    return ProgramName() + u"/USER_PW"_s;
+}
+
+RememberedSignIn LoadSignIn(ISecretStore& store, bool& storeFailed)
+{
+    storeFailed = false;
+    RememberedSignIn r;
+    const auto settings = OpenSettings();
+    r.saveId = settings->value(kCheckId, 0).toInt();
+    r.savePassword = settings->value(kCheckPw, 0).toInt();
+    if (r.saveId)
+        r.id = settings->value(kUserId, QString()).toString();
+
+    const QString plain = settings->value(kUserPw, QString()).toString();
+    if (!plain.isEmpty()) {
+        // Left in the clear by an older installation: into the credential store, out of the file,
+        // whether or not a store answers.
+        if (r.savePassword) {
+            r.password = plain;
+            storeFailed = store.Write(PasswordSecretKey(), plain) != SecretStatus::Ok;
+        }
+        settings->setValue(kUserPw, QString());
+        settings->sync();
+        return r;
+    }
+    if (r.savePassword) {
+        const SecretStatus status = store.Read(PasswordSecretKey(), r.password);
+        storeFailed = status == SecretStatus::Unavailable;
+    }
+    return r;
+}
+
+bool SaveSignIn(ISecretStore& store, const RememberedSignIn& values)
+{
+    const auto settings = OpenSettings();
+    const bool hadPassword = settings->value(kCheckPw, 0).toInt() != 0;
+    bool kept = true;
+    if (values.savePassword)
+        kept = store.Write(PasswordSecretKey(), values.password) == SecretStatus::Ok;
+    else if (hadPassword)
+        store.Remove(PasswordSecretKey());
+
+    settings->setValue(kCheckId, values.saveId ? 1 : 0);
+    settings->setValue(kCheckPw, values.savePassword && kept ? 1 : 0);
+    settings->setValue(kUserId, values.saveId ? values.id : QString());
+    settings->setValue(kUserPw, QString());
+    return kept;
+}
+
+} // namespace keld

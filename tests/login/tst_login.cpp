@@ -1,0 +1,538 @@
+// Sign-in against the reference database, and the remembered ID and password.
+//
+// Run twice by CTest: under support/with-keyring (KELD_TEST_KEYRING=1: a Secret Service of its own
+// on a throwaway home folder) and with a session bus that does not exist (KELD_TEST_NO_STORE=1).
+#include "app/CKELDApp.h"
+#include "app/CKELDDlg.h"
+#include "app/DialogTemplate.h"
+#include "app/Settings.h"
+#include "login/CChildLogin.h"
+#include "login/SecretStore.h"
+#include "login/SignInMemory.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <cstring>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kEditId = 1013;
+constexpr int kEditPassword = 1014;
+constexpr int kCheckSaveId = 1015;
+constexpr int kCheckSavePassword = 1016;
+constexpr int kBtnLogin = 1017;
+
+const QString kDemoId = u"demoshop"_s;
+const QString kCanary = u"Kanari-Q7x9'pw"_s; // a password to look for on disk
+const QString kNoStoreText = u"비밀번호 저장소를 사용할 수 없어 비밀번호를 기억할 수 없습니다."_s;
+const QString kRefusedText = u"아이디 또는 비밀번호가 올바르지 않습니다."_s;
+
+bool keyringRun()
+{
+    return qEnvironmentVariableIntValue("KELD_TEST_KEYRING") == 1;
+}
+bool noStoreRun()
+{
+    return qEnvironmentVariableIntValue("KELD_TEST_NO_STORE") == 1;
+}
+
+QString sqlText(const QString& text)
+{
+    return u'\'' + QString(text).replace(u"'"_s, u"''"_s) + u'\'';
+}
+
+void setPassword(const QString& id, const QString& password)
+{
+    QCOMPARE(RefDb::Psql(u"select set_partner_password(%1, %2)"_s.arg(sqlText(id), sqlText(password))),
+             u"t"_s);
+}
+
+QString text(const SQLWCHAR* field)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(field));
+}
+
+void resetApp()
+{
+    CKELDApp* app = theApp();
+    app->m_bSignedIn = 0;
+    app->m_nPartnerId = app->m_nGroupId = app->m_nPosX = app->m_nPosY = app->m_nMileage = 0;
+    app->m_fCashRate = app->m_fCardRate = app->m_fMileageRate = app->m_fRate4 = 0;
+    for (SQLWCHAR* field : {app->m_szExtra1, app->m_szExtra2, app->m_szExtra3, app->m_szExtra4,
+                            app->m_szPhone, app->m_szAddress})
+        std::memset(field, 0, sizeof(SQLWCHAR) * 64);
+}
+
+struct Fields
+{
+    QString id;
+    QString password;
+    bool saveId = false;
+    bool savePassword = false;
+    bool operator==(const Fields&) const = default;
+};
+
+QString describe(const Fields& f)
+{
+    return u"id=%1 password=%2 ticks=%3,%4"_s.arg(f.id, f.password).arg(f.saveId).arg(f.savePassword);
+}
+
+} // namespace
+
+namespace QTest {
+template <> char* toString(const Fields& f)
+{
+    return qstrdup(qPrintable(describe(f)));
+}
+} // namespace QTest
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void tooShort_data();
+    void tooShort();
+    void signInFillsTheShop();
+    void refused_data();
+    void refused();
+    void apostropheInId();
+    void passwordNeverShown_data();
+    void passwordNeverShown();
+    void enterAndEscapeDoNothing_data();
+    void enterAndEscapeDoNothing();
+
+    void remembered_data();
+    void remembered();
+    void plainPasswordMoved_data();
+    void plainPasswordMoved();
+
+    void noStoreSignIn();
+    void noStorePlainPassword();
+
+private:
+    CChildLogin* open();
+    Fields shown() const;
+    void enter(const Fields& f);
+    void clickLogin();
+    void verifyNoPlainPassword(const QString& password);
+    QString storedPassword(SecretStatus* status = nullptr);
+
+    std::unique_ptr<FreshSettings> m_settings;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<CKELDDlg> m_dlg;
+};
+
+void TestLogin::init()
+{
+    // The no-store run takes the noStore cases only; the cases of the remembered password need
+    // the keyring run.
+    const QByteArray function = QTest::currentTestFunction();
+    const bool noStoreCase = function.startsWith("noStore");
+    if (noStoreRun() != noStoreCase)
+        QSKIP(noStoreCase ? "runs as tst_login_nostore" : "runs in tst_login");
+    if ((function == "remembered" || function == "plainPasswordMoved") && !keyringRun())
+        QSKIP("needs a Secret Service: run through tests/support/with-keyring");
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    m_messages = std::make_unique<MessageRecorder>();
+    resetApp();
+}
+
+void TestLogin::cleanup()
+{
+    m_dlg.reset();
+    if (keyringRun())
+        PlatformSecretStore(u"CKELDApp"_s)->Remove(PasswordSecretKey());
+    m_messages.reset();
+    m_settings.reset();
+}
+
+CChildLogin* TestLogin::open()
+{
+    m_dlg.reset();
+    resetApp();
+    m_dlg = std::make_unique<CKELDDlg>();
+    return m_dlg->LoginPane();
+}
+
+Fields TestLogin::shown() const
+{
+    CChildLogin* login = m_dlg->LoginPane();
+    return {Control<QLineEdit>(login, kEditId)->text(), Control<QLineEdit>(login, kEditPassword)->text(),
+            Control<QCheckBox>(login, kCheckSaveId)->isChecked(),
+            Control<QCheckBox>(login, kCheckSavePassword)->isChecked()};
+}
+
+void TestLogin::enter(const Fields& f)
+{
+    CChildLogin* login = m_dlg->LoginPane();
+    Control<QLineEdit>(login, kEditId)->setText(f.id);
+    Control<QLineEdit>(login, kEditPassword)->setText(f.password);
+    Control<QCheckBox>(login, kCheckSaveId)->setChecked(f.saveId);
+    Control<QCheckBox>(login, kCheckSavePassword)->setChecked(f.savePassword);
+}
+
+void TestLogin::clickLogin()
+{
+    QTest::mouseClick(Control<QAbstractButton>(m_dlg->LoginPane(), kBtnLogin), Qt::LeftButton);
+}
+
+QString TestLogin::storedPassword(SecretStatus* status)
+{
+    QString value;
+    const SecretStatus s = PlatformSecretStore(u"CKELDApp"_s)->Read(PasswordSecretKey(), value);
+    if (status)
+        *status = s;
+    return s == SecretStatus::Ok ? value : QString();
+}
+
+void TestLogin::verifyNoPlainPassword(const QString& password)
+{
+    QByteArray all = m_settings->allFileContents();
+    if (keyringRun()) {
+        // The throwaway home holds the keyring files and anything else a library wrote.
+        QDirIterator it(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+    }
+    QVERIFY(!all.contains(password.toUtf8()));
+    const QByteArray utf16(reinterpret_cast<const char*>(password.utf16()), password.size() * 2);
+    QVERIFY(!all.contains(utf16));
+}
+
+// --- the sign-in ---------------------------------------------------------------------------------
+
+void TestLogin::tooShort_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");
+    const QString idText = u"아이디를 입력해 주세요."_s;
+    const QString pwText = u"비밀번호를 입력해 주세요."_s;
+    QTest::newRow("one-character ID") << u"d"_s << u"demo1234"_s << idText << kEditId;
+    QTest::newRow("empty ID") << QString() << u"demo1234"_s << idText << kEditId;
+    QTest::newRow("one Korean character") << u"가"_s << u"demo1234"_s << idText << kEditId;
+    QTest::newRow("one-character password") << kDemoId << u"d"_s << pwText << kEditPassword;
+    QTest::newRow("both short: the ID first") << u"d"_s << u"d"_s << idText << kEditId;
+}
+
+void TestLogin::tooShort()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    open();
+    enter({id, password, true, true});
+    clickLogin();
+    // One box only: no call went out (a refused call would add "로그인 실패").
+    QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(m_dlg->focusWidget(), Control(m_dlg->LoginPane(), focus));
+    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
+    QCOMPARE(SettingValue(u"CHECK_ID"_s), QVariant());
+}
+
+void TestLogin::signInFillsTheShop()
+{
+    // Distinct values in every column, so that a swapped column shows; an address longer than
+    // the 63 characters the client keeps.
+    const QString address = u"부산광역시 부산진구 서면로 68 "_s + QString(60, u'가');
+    RefDb::Psql(
+        u"update partners set name = '서면 한우마을', owner_name = '김민수', biz_no = '605-81-12345', "
+        "pos_x = 4059201, pos_y = 2157702, phone = '0518081234', mileage = 12345, address = %1, "
+        "cash_rate = 1.5, card_rate = 2.25, mileage_rate = 3.75, rate4 = 4.5 where login_id = 'demoshop'"_s
+            .arg(sqlText(address)));
+    open();
+    enter({kDemoId, u"demo1234"_s, false, false});
+    clickLogin();
+
+    QCOMPARE(m_messages->texts(), QStringList{});
+    CKELDApp* app = theApp();
+    QCOMPARE(app->m_bSignedIn, 1);
+    QCOMPARE(app->m_nPartnerId, 1001);
+    QCOMPARE(text(app->m_szExtra1), u"서면 한우마을"_s);
+    QCOMPARE(text(app->m_szExtra2), u"김민수"_s);
+    QCOMPARE(text(app->m_szExtra3), u"605-81-12345"_s);
+    QCOMPARE(app->m_nGroupId, 10);
+    QCOMPARE(text(app->m_szExtra4), u"부산 본부"_s);
+    QCOMPARE(app->m_nPosX, 4059201);
+    QCOMPARE(app->m_nPosY, 2157702);
+    QCOMPARE(text(app->m_szPhone), u"0518081234"_s);
+    QCOMPARE(app->m_nMileage, 12345);
+    QCOMPARE(text(app->m_szAddress), address.left(63));
+    QCOMPARE(app->m_fCashRate, 1.5f);
+    QCOMPARE(app->m_fCardRate, 2.25f);
+    QCOMPARE(app->m_fMileageRate, 3.75f);
+    QCOMPARE(app->m_fRate4, 4.5f);
+
+    // The pane is gone for good and the window shows its section buttons.
+    QVERIFY(!m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
+    QCOMPARE(m_dlg->Section(), kSectionHome);
+    for (int id : {1000, 1001, 1002, 1003})
+        QVERIFY(Control(m_dlg.get(), id)->isVisibleTo(m_dlg.get()));
+    QCOMPARE(m_dlg->focusWidget(), m_dlg.get());
+}
+
+void TestLogin::refused_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("wrong password") << kDemoId << u"demo12345"_s << kRefusedText;
+    QTest::newRow("unknown ID") << u"nobody"_s << u"demo1234"_s << kRefusedText;
+    QTest::newRow("shop switched off")
+        << u"closedshop"_s << u"closed-pw"_s << u"사용이 중지된 가맹점입니다. 본사로 문의해 주세요."_s;
+}
+
+void TestLogin::refused()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+    setPassword(u"closedshop"_s, u"closed-pw"_s);
+    open();
+    enter({id, password, true, false});
+    clickLogin();
+
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages()[0].caption, u"로그인 실패"_s);
+    QCOMPARE(m_messages->messages()[0].text, refusal);
+    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
+    QVERIFY(!Control(m_dlg.get(), 1000)->isVisibleTo(m_dlg.get()));
+    QCOMPARE(shown(), (Fields{id, password, true, false})); // ready for another try
+}
+
+void TestLogin::apostropheInId()
+{
+    const QString id = u"o'brien"_s;
+    RefDb::Psql(u"update partners set login_id = %1 where partner_id = 1002"_s.arg(sqlText(id)));
+    setPassword(id, kCanary);
+    open();
+    enter({id, kCanary, false, false});
+    clickLogin();
+    QCOMPARE(m_messages->texts(), QStringList{});
+    QCOMPARE(theApp()->m_nPartnerId, 1002);
+}
+
+void TestLogin::passwordNeverShown_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("procedure not allowed")
+        << u"revoke execute on function public.xf_login_check_partner(text, text) from \"Narev\""_s;
+    // A server that quotes the arguments in its error.
+    QTest::newRow("server echoes the arguments")
+        << u"drop function public.xf_login_check_partner(text, text); "
+           "create function public.xf_login_check_partner(p_id text, p_pw text) "
+           "returns table (result text) language plpgsql as $$ begin "
+           "raise exception 'cannot check % with %', p_id, p_pw; end $$; "
+           "grant execute on function public.xf_login_check_partner(text, text) to \"Narev\""_s;
+}
+
+void TestLogin::passwordNeverShown()
+{
+    QFETCH(QString, sql);
+    RefDb::Psql(sql);
+    open();
+    enter({kDemoId, kCanary, false, true});
+    clickLogin();
+
+    const auto messages = m_messages->messages();
+    QVERIFY(messages.size() >= 2);
+    for (const auto& m : messages)
+        QVERIFY2(!m.text.contains(kCanary) && !m.text.contains(u"Kanari"_s), qPrintable(m.text));
+    QCOMPARE(messages.first().caption, u"진단 정보"_s);
+    QVERIFY2(messages.first().text.contains(u"xf_Login_Check_Partner('demoshop','***',?)"_s),
+             qPrintable(messages.first().text));
+    QCOMPARE(messages.last().caption, u"로그인 실패"_s);
+    QCOMPARE(messages.last().text, QString());
+    QCOMPARE(theApp()->m_bSignedIn, 0);
+}
+
+void TestLogin::enterAndEscapeDoNothing_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter in the ID") << kEditId << int(Qt::Key_Return);
+    QTest::newRow("Enter in the password") << kEditPassword << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter in the password") << kEditPassword << int(Qt::Key_Enter);
+    QTest::newRow("Escape in the password") << kEditPassword << int(Qt::Key_Escape);
+}
+
+void TestLogin::enterAndEscapeDoNothing()
+{
+    QFETCH(int, edit);
+    QFETCH(int, key);
+    open();
+    m_dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    enter({kDemoId, u"demo1234"_s, false, false});
+    QWidget* target = Control(m_dlg->LoginPane(), edit);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(m_messages->texts(), QStringList{});
+    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QVERIFY(m_dlg->isVisible());
+    QVERIFY(m_dlg->LoginPane()->isVisible());
+}
+
+// --- remembered values -----------------------------------------------------------------------------
+
+void TestLogin::remembered_data()
+{
+    QTest::addColumn<int>(
+        "before"); // ticks of an earlier successful sign-in: 0 none, 1 ID, 2 ID and password
+    QTest::addColumn<Fields>("entered"); // what the clerk enters now (an empty password: the wrong one)
+    QTest::addColumn<Fields>("next");    // what the next start shows
+    const Fields empty{};
+    QTest::newRow("ID only") << 0 << Fields{kDemoId, kCanary, true, false}
+                             << Fields{kDemoId, {}, true, false};
+    QTest::newRow("ID and password") << 0 << Fields{kDemoId, kCanary, true, true}
+                                     << Fields{kDemoId, kCanary, true, true};
+    QTest::newRow("password only") << 0 << Fields{kDemoId, kCanary, false, true}
+                                   << Fields{{}, kCanary, false, true};
+    QTest::newRow("neither") << 0 << Fields{kDemoId, kCanary, false, false} << empty;
+    QTest::newRow("clearing 아이디 저장 erases the ID")
+        << 1 << Fields{kDemoId, kCanary, false, false} << empty;
+    QTest::newRow("clearing 비밀번호 저장 removes the password")
+        << 2 << Fields{kDemoId, kCanary, true, false} << Fields{kDemoId, {}, true, false};
+    QTest::newRow("a failed sign-in changes nothing")
+        << 2 << Fields{kDemoId, {}, false, false} << Fields{kDemoId, kCanary, true, true};
+}
+
+void TestLogin::remembered()
+{
+    QFETCH(int, before);
+    QFETCH(Fields, entered);
+    QFETCH(Fields, next);
+    setPassword(kDemoId, kCanary);
+    if (before > 0) {
+        open();
+        enter({kDemoId, kCanary, true, before == 2});
+        clickLogin();
+        QCOMPARE(theApp()->m_bSignedIn, 1);
+    }
+
+    open();
+    const bool wrong = entered.password.isEmpty();
+    if (wrong)
+        entered.password = u"not-the-password"_s;
+    enter(entered);
+    clickLogin();
+    QCOMPARE(theApp()->m_bSignedIn, wrong ? 0 : 1);
+    QCOMPARE(m_messages->texts(), wrong ? QStringList{kRefusedText} : QStringList{});
+    m_messages->clear();
+
+    // The settings store: the ticks, the ID, and never a password.
+    QCOMPARE(SettingValue(u"CHECK_ID"_s).toInt(), int(next.saveId));
+    QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), int(next.savePassword));
+    QCOMPARE(SettingValue(u"USER_ID"_s).toString(), next.saveId ? kDemoId : QString());
+    QCOMPARE(SettingValue(u"USER_PW"_s).toString(), QString());
+    SecretStatus status = SecretStatus::Unavailable;
+    QCOMPARE(storedPassword(&status), next.password);
+    QCOMPARE(status, next.savePassword ? SecretStatus::Ok : SecretStatus::NotFound);
+    verifyNoPlainPassword(kCanary);
+
+    open();
+    QCOMPARE(shown(), next);
+    QCOMPARE(m_messages->texts(), QStringList{});
+}
+
+void TestLogin::plainPasswordMoved_data()
+{
+    QTest::addColumn<int>("checkPw");
+    QTest::newRow("password remembered") << 1;
+    QTest::newRow("stale text, password not remembered") << 0;
+}
+
+void TestLogin::plainPasswordMoved()
+{
+    QFETCH(int, checkPw);
+    // As an older installation left it.
+    SetSettingValue(u"CHECK_ID"_s, 1);
+    SetSettingValue(u"CHECK_PW"_s, checkPw);
+    SetSettingValue(u"USER_ID"_s, kDemoId);
+    SetSettingValue(u"USER_PW"_s, kCanary);
+
+    open();
+    QCOMPARE(shown(), (Fields{kDemoId, checkPw ? kCanary : QString(), true, checkPw == 1}));
+    QCOMPARE(m_messages->texts(), QStringList{});
+    QCOMPARE(SettingValue(u"USER_PW"_s).toString(), QString());
+    QCOMPARE(storedPassword(), checkPw ? kCanary : QString());
+    verifyNoPlainPassword(kCanary);
+
+    // The next start takes it from the store.
+    open();
+    QCOMPARE(shown().password, checkPw ? kCanary : QString());
+}
+
+// --- no credential store -------------------------------------------------------------------------
+
+void TestLogin::noStoreSignIn()
+{
+    setPassword(kDemoId, kCanary);
+    open();
+    enter({kDemoId, kCanary, true, true});
+    clickLogin();
+    // Signed in all the same, told once that the password is not kept.
+    QCOMPARE(theApp()->m_bSignedIn, 1);
+    QCOMPARE(m_messages->texts(), QStringList{kNoStoreText});
+    QCOMPARE(SettingValue(u"CHECK_ID"_s).toInt(), 1);
+    QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
+    QCOMPARE(SettingValue(u"USER_ID"_s).toString(), kDemoId);
+    QCOMPARE(SettingValue(u"USER_PW"_s).toString(), QString());
+    verifyNoPlainPassword(kCanary);
+
+    m_messages->clear();
+    open();
+    QCOMPARE(shown(), (Fields{kDemoId, {}, true, false}));
+    QCOMPARE(m_messages->texts(), QStringList{});
+}
+
+void TestLogin::noStorePlainPassword()
+{
+    setPassword(kDemoId, kCanary);
+    SetSettingValue(u"CHECK_ID"_s, 1);
+    SetSettingValue(u"CHECK_PW"_s, 1);
+    SetSettingValue(u"USER_ID"_s, kDemoId);
+    SetSettingValue(u"USER_PW"_s, kCanary);
+
+    // Erased from the file even though no store takes it; this run still has it.
+    open();
+    QCOMPARE(shown(), (Fields{kDemoId, kCanary, true, true}));
+    QCOMPARE(m_messages->texts(), QStringList{kNoStoreText});
+    QCOMPARE(SettingValue(u"USER_PW"_s).toString(), QString());
+    verifyNoPlainPassword(kCanary);
+
+    clickLogin();
+    QCOMPARE(theApp()->m_bSignedIn, 1);
+    QCOMPARE(m_messages->texts(), QStringList{kNoStoreText}); // once
+    QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    CKELDApp app(argc, argv);
+    TestLogin test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_login.moc"
