@@ -4,6 +4,7 @@
 #include "app/Message.h"
 #include "app/Settings.h"
 #include "app/VersionQuery.h"
+#include "res/Resources.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -16,7 +17,10 @@ CKELDApp::CKELDApp(int& argc, char** argv)
 {
 }
 
-CKELDApp::~CKELDApp() = default;
+CKELDApp::~CKELDApp()
+{
+    keld::FinishPreparingResources();
+}
 
 CKELDApp* theApp()
 {
@@ -69,6 +73,8 @@ bool CKELDApp::InitInstance()
         return false;
     }
     m_instance->Listen(&CKELDApp::RaiseMainWindow);
+    // Pictures and fonts load while the database answers the version query.
+    keld::PrepareResources();
 
     const int version = QueryVersion();
     switch (keld::ChooseStartBranch(version)) {

@@ -14,6 +14,13 @@ inline constexpr int kBitmapLogin = 151;     // 464 × 314, the login pane's bac
 inline constexpr int kBitmapLoginUp = 152;   // 85 × 62, the LOGIN button
 inline constexpr int kBitmapLoginDown = 153; // 85 × 62, the LOGIN button pressed
 
+// Starts reading the pictures and the font list on a worker thread, so that the first window finds
+// them ready; start-up calls it before the version query. Using the resources without it works
+// the same, only later.
+void PrepareResources();
+// Waits for that work to end (before the application object goes).
+void FinishPreparingResources();
+
 // The picture with this number, at its own size; a null pixmap for an unknown number.
 QPixmap ResourcePixmap(int id);
 

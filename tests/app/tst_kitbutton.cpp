@@ -5,6 +5,7 @@
 #include "res/Resources.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTest>
 
 using namespace keld;
@@ -186,13 +187,18 @@ void TestKitButton::resourcesHaveTheirSizes_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("alpha");
-    QTest::newRow("136 logo") << 136 << QSize(70, 70) << true;
-    QTest::newRow("137 minimise") << 137 << QSize(24, 24) << true;
-    QTest::newRow("138 maximise") << 138 << QSize(24, 24) << true;
-    QTest::newRow("139 close") << 139 << QSize(24, 24) << true;
-    QTest::newRow("151 login background") << 151 << QSize(464, 314) << false;
-    QTest::newRow("152 LOGIN") << 152 << QSize(85, 62) << false;
-    QTest::newRow("153 LOGIN pressed") << 153 << QSize(85, 62) << false;
+    QTest::addColumn<bool>("prepared"); // read ahead by PrepareResources, or read on first use
+    const std::tuple<int, QSize, bool, const char*> pictures[]{
+        {136, {70, 70}, true, "136 logo"},
+        {137, {24, 24}, true, "137 minimise"},
+        {138, {24, 24}, true, "138 maximise"},
+        {139, {24, 24}, true, "139 close"},
+        {151, {464, 314}, false, "151 login background"},
+        {152, {85, 62}, false, "152 LOGIN"},
+        {153, {85, 62}, false, "153 LOGIN pressed"}};
+    for (bool prepared : {false, true})
+        for (const auto& [id, size, alpha, name] : pictures)
+            QTest::addRow("%s%s", name, prepared ? ", prepared" : "") << id << size << alpha << prepared;
 }
 
 void TestKitButton::resourcesHaveTheirSizes()
@@ -200,9 +206,17 @@ void TestKitButton::resourcesHaveTheirSizes()
     QFETCH(int, id);
     QFETCH(QSize, size);
     QFETCH(bool, alpha);
+    QFETCH(bool, prepared);
+    QPixmapCache::clear();
+    if (prepared) {
+        PrepareResources();
+        FinishPreparingResources();
+    }
     const QPixmap p = ResourcePixmap(id);
     QCOMPARE(p.size(), size);
     QCOMPARE(p.hasAlphaChannel(), alpha);
+    const auto format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QCOMPARE(p.toImage().convertToFormat(format), QImage(u":/keld/%1.png"_s.arg(id)).convertToFormat(format));
     QVERIFY(!AppIcon().pixmap(32, 32).isNull());
 }
 
