@@ -1,0 +1,109 @@
+// Start-up time: from process start to the login pane shown, for the client's own start-up
+// (bench_startup_client) next to a minimal Qt program that makes one stored-procedure round trip
+// and shows one empty dialog (bench_startup_minimal). Both run offscreen against the reference
+// database, alternating, in the same run; the last line is the ratio of the medians.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kWarmUp = 3;
+constexpr int kRuns = 25;
+
+// Milliseconds until the program printed "shown"; negative when it failed.
+double runOnce(const QString& program, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, {});
+    QByteArray out;
+    double shownMs = -1;
+    while (p.waitForReadyRead(30000)) {
+        out += p.readAllStandardOutput();
+        if (out.contains("shown\n")) {
+            shownMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
+    }
+    return shownMs;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void report(const char* name, const std::vector<double>& v)
+{
+    std::printf("%-8s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", name, median(v),
+                *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString connection = qEnvironmentVariable("KELD_BENCH_CONNECTION");
+    if (connection.isEmpty()) {
+        std::fprintf(stderr, "KELD_BENCH_CONNECTION is not set\n");
+        return 2;
+    }
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString client = bin.filePath(QStringLiteral("bench_startup_client"));
+    const QString minimal = bin.filePath(QStringLiteral("bench_startup_minimal"));
+
+    // The client's settings: the reference database, the clock left alone.
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("instance"));
+    QDir(home.path()).mkpath(QStringLiteral("run"));
+    {
+        QSettings settings(home.filePath(QStringLiteral("config/CKELDApp/bench_startup_client.conf")),
+                           QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("SETTING"));
+        settings.setValue(QStringLiteral("DB_CONNECTION"), connection);
+        settings.setValue(QStringLiteral("SyncClock"), false);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    env.insert(QStringLiteral("KELD_INSTANCE_DIR"), home.filePath(QStringLiteral("instance")));
+    QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    for (int i = 0; i < kWarmUp; ++i)
+        if (runOnce(client, env) < 0 || runOnce(minimal, env) < 0)
+            return 1;
+    std::vector<double> clientMs, minimalMs;
+    for (int i = 0; i < kRuns; ++i) {
+        // Alternate which side goes first, so both see the same machine load.
+        const bool clientFirst = i % 2 == 0;
+        const double a = runOnce(clientFirst ? client : minimal, env);
+        const double b = runOnce(clientFirst ? minimal : client, env);
+        if (a < 0 || b < 0)
+            return 1;
+        clientMs.push_back(clientFirst ? a : b);
+        minimalMs.push_back(clientFirst ? b : a);
+    }
+    report("client", clientMs);
+    report("minimal", minimalMs);
+    std::printf("ratio: %.3f\n", median(clientMs) / median(minimalMs));
+    return 0;
+}
