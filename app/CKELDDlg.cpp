@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -141,10 +142,13 @@ void CKELDDlg::OnInitDialog()
 
 void CKELDDlg::FitToScreen()
 {
-    // A window manager maximises the window by itself; on a bare X server nobody would, so the
-    // window also takes the screen's work area itself.
-    if (const QScreen* s = screen())
-        setGeometry(s->availableGeometry());
+    // A window manager maximises the window by itself; on a bare X server nobody does, so once
+    // the platform has had its turn, a maximised window not covering the work area takes it.
+    QTimer::singleShot(0, this, [this] {
+        const QScreen* s = screen();
+        if (s && isMaximized() && geometry() != s->availableGeometry())
+            setGeometry(s->availableGeometry());
+    });
 }
 
 void CKELDDlg::showEvent(QShowEvent* event)

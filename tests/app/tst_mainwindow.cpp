@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void escapeKeepsWindowOpen_data();
     void escapeKeepsWindowOpen();
     void startState();
+    void maximiseButtonToggles();
     void closeButtonEndsDialog();
 
 private:
@@ -319,6 +321,26 @@ void TestMainWindow::startState()
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QTRY_COMPARE(QApplication::focusWidget(), Control(dlg.LoginPane(), 1013));
+}
+
+void TestMainWindow::maximiseButtonToggles()
+{
+    TestDlg dlg;
+    const QSize templateSize = dlg.size();
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    QTRY_COMPARE(dlg.geometry(), screen);
+
+    // Restore goes back to the template's size, however the window was started.
+    QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
+    QVERIFY(!dlg.isMaximized());
+    QTRY_COMPARE(dlg.size(), templateSize);
+    QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
+    QVERIFY(dlg.isMaximized());
+    QTRY_COMPARE(dlg.geometry(), screen);
+    // The layout followed: the close button sits at the right edge.
+    QCOMPARE(Control(&dlg, 2)->geometry().right(), screen.width() - 6);
 }
 
 void TestMainWindow::closeButtonEndsDialog()
