@@ -1,0 +1,165 @@
+// The Linux updater: it checks the new program file again, puts it in place and starts it.
+#include "UpdateTestSupport.h"
+#include "update/Signature.h"
+#include "update/UpdateProtocol.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTest>
+
+using namespace keld::test;
+using namespace keld::update;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray script(const QByteArray& says)
+{
+    return "#!/bin/sh\necho " + says + " > \"$KELD_E2E_MARKER\"\n";
+}
+
+void makeExecutable(const QString& path)
+{
+    QFile::setPermissions(path,
+                          QFile::permissions(path) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void replacesAndStarts();
+    void refuses_data();
+    void refuses();
+    void putsTheOldProgramBackWhenTheNewOneCannotStart();
+
+private:
+    QString path(const QString& relative) const { return m_dir->filePath(relative); }
+    QProcessEnvironment environment() const;
+    void writeSettings(const QString& appName, const QVariantMap& values) const;
+    // The updater in the cache folder, "zrup.ini" naming app/KEL, the running program app/KELD.
+    void prepare(const QByteArray& newProgram, const QByteArray& comment);
+    int runUpdater(QString* log = nullptr);
+    QByteArray marker() const { return ReadFile(path(u"marker"_s)).trimmed(); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestUpdater::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDir().mkpath(path(u"app"_s));
+    QDir().mkpath(path(u"cache"_s));
+    QDir().mkpath(path(u"config"_s));
+}
+
+void TestUpdater::cleanup()
+{
+    m_dir.reset();
+}
+
+QProcessEnvironment TestUpdater::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
+    env.insert(u"KELD_E2E_MARKER"_s, path(u"marker"_s));
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    return env;
+}
+
+void TestUpdater::writeSettings(const QString& appName, const QVariantMap& values) const
+{
+    QSettings s(path(u"config/CKELDApp/%1.conf"_s.arg(appName)), QSettings::IniFormat);
+    s.beginGroup(u"SETTING"_s);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        s.setValue(it.key(), it.value());
+}
+
+void TestUpdater::prepare(const QByteArray& newProgram, const QByteArray& comment)
+{
+    WriteFile(path(u"cache/Zrrn.exe"_s), ReadFile(QStringLiteral(KELD_UPDATER_PATH)));
+    makeExecutable(path(u"cache/Zrrn.exe"_s));
+    WriteFile(path(u"app/KELD"_s), script("old"));
+    makeExecutable(path(u"app/KELD"_s));
+    WriteFile(path(u"app/KEL"_s), newProgram);
+    if (!comment.isEmpty())
+        Sign(path(u"app/KEL"_s), comment);
+    WriteFile(path(u"cache/zrup.ini"_s), HandOffContent(path(u"app/KEL"_s)));
+}
+
+int TestUpdater::runUpdater(QString* log)
+{
+    QProcess updater;
+    updater.setProcessEnvironment(environment());
+    updater.start(path(u"cache/Zrrn.exe"_s), {});
+    if (!updater.waitForFinished(30000))
+        return -1;
+    if (log)
+        *log = QString::fromUtf8(updater.readAllStandardError());
+    return updater.exitCode();
+}
+
+void TestUpdater::replacesAndStarts()
+{
+    prepare(script("new"), "kind:2223 version:107");
+    QString log;
+    QCOMPARE(runUpdater(&log), 0);
+    QTRY_COMPARE(marker(), QByteArray("new"));
+    QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("new"));
+    QCOMPARE(ReadFile(path(u"app/KELD.old"_s)), script("old"));
+    QVERIFY(!QFile::exists(path(u"app/KEL"_s)));
+    QVERIFY(QFile::permissions(path(u"app/KELD"_s)) & QFile::ExeOwner);
+    QVERIFY2(ReadFile(path(u"cache/zrup.log"_s)).contains("started"), qPrintable(log));
+}
+
+void TestUpdater::refuses_data()
+{
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("arrange");
+    QTest::newRow("no signature") << QByteArray() << QString();
+    QTest::newRow("signed as the updater") << QByteArray("kind:2200 version:0") << QString();
+    QTest::newRow("altered after the client's check") << QByteArray("kind:2223 version:107") << u"alter"_s;
+    QTest::newRow("signed with another key") << QByteArray("kind:2223 version:107") << u"other key"_s;
+    QTest::newRow("no zrup.ini") << QByteArray("kind:2223 version:107") << u"no ini"_s;
+    QTest::newRow("two programs it could replace") << QByteArray("kind:2223 version:107") << u"two"_s;
+}
+
+void TestUpdater::refuses()
+{
+    QFETCH(QByteArray, comment);
+    QFETCH(QString, arrange);
+    prepare(script("new"), comment);
+    if (arrange == u"alter")
+        WriteFile(path(u"app/KEL"_s), script("evil"));
+    else if (arrange == u"other key")
+        writeSettings(u"KELD"_s, {{u"UPDATE_PUBLIC_KEY"_s, MakeKeyPair(path(u"config"_s)).publicKey}});
+    else if (arrange == u"no ini")
+        QFile::remove(path(u"cache/zrup.ini"_s));
+    else if (arrange == u"two")
+        WriteFile(path(u"app/KELX"_s), "another");
+    QString log;
+    QCOMPARE(runUpdater(&log), 1);
+    QVERIFY(!log.isEmpty());
+    QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("old"));
+    QVERIFY(!QFile::exists(path(u"app/KELD.old"_s)));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(path(u"marker"_s)));
+}
+
+void TestUpdater::putsTheOldProgramBackWhenTheNewOneCannotStart()
+{
+    prepare("not a program", "kind:2223 version:107");
+    QString log;
+    QCOMPARE(runUpdater(&log), 1);
+    QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("old"));
+    QTRY_COMPARE(marker(), QByteArray("old"));
+    QVERIFY2(log.contains(u"putting the old program back"_s), qPrintable(log));
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_updater.moc"
