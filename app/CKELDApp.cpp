@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/VersionQuery.h"
 #include "res/Resources.h"
+#include "update/CDlgUpdate.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -100,6 +101,7 @@ void CKELDApp::RunMainWindow()
 
 void CKELDApp::RunUpdate(int version)
 {
-    // PLACEHOLDER until the update dialog lands: tells the user and ends.
-    keld::AppMessage(u"새 버전(%1)으로 업데이트가 필요합니다."_s.arg(version));
+    CDlgUpdate dialog;
+    dialog.m_nTargetVersion = version;
+    dialog.exec();
 }

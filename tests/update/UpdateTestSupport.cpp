@@ -10,6 +10,11 @@
 #include <QTest>
 #include <future>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace keld::test {
@@ -77,6 +82,10 @@ UpdateServer::UpdateServer()
     m_process.setProgram(QStringLiteral(KELD_UPDATE_SERVER_PATH));
     m_process.setArguments({u"--root"_s, m_root.path(), u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+#ifdef Q_OS_LINUX
+    // A test that crashes must not leave the server behind.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
     m_process.start();
     if (!m_process.waitForStarted(10000))
         qFatal("the update server does not start");

@@ -116,7 +116,7 @@ void TestDownload::progressMovesOnSplitBlocks()
     // 2,500 bytes in pieces of 700: the first and second blocks and the last one arrive in two
     // pieces each, and the bar moves after every piece that leaves its block incomplete.
     const QByteArray program = programBytes(2500);
-    ScriptedServer server([&](QTcpSocket& s, quint16, quint16) {
+    ScriptedServer server([program](QTcpSocket& s, quint16, quint16) {
         send(s, MakeAnswerHeader(2500));
         for (int at = 0; at < program.size(); at += 700) {
             QThread::msleep(60);
@@ -137,7 +137,7 @@ void TestDownload::progressMovesOnSplitBlocks()
 void TestDownload::headerSplitByTheNetwork()
 {
     const QByteArray program = programBytes(100);
-    ScriptedServer server([&](QTcpSocket& s, quint16, quint16) {
+    ScriptedServer server([program](QTcpSocket& s, quint16, quint16) {
         const QByteArray header = MakeAnswerHeader(100);
         send(s, header.left(3));
         QThread::msleep(60);

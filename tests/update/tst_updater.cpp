@@ -1,4 +1,6 @@
-// The Linux updater: it checks the new program file again, puts it in place and starts it.
+// The Linux updater on its own, and the whole hand-off: a client at version 106 told to move to
+// 107 fetches the updater and the program from the update server, checks them and hands over; the
+// updater checks again, puts the program in place and starts it.
 #include "UpdateTestSupport.h"
 #include "update/Signature.h"
 #include "update/UpdateProtocol.h"
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void refuses_data();
     void refuses();
     void putsTheOldProgramBackWhenTheNewOneCannotStart();
+    void endToEnd();
 
 private:
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
@@ -159,6 +162,40 @@ void TestUpdater::putsTheOldProgramBackWhenTheNewOneCannotStart()
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("old"));
     QTRY_COMPARE(marker(), QByteArray("old"));
     QVERIFY2(log.contains(u"putting the old program back"_s), qPrintable(log));
+}
+
+void TestUpdater::endToEnd()
+{
+    UpdateServer server;
+    server.put(u"updater/Zrrn.exe"_s, ReadFile(QStringLiteral(KELD_UPDATER_PATH)), "kind:2200 version:0");
+    server.put(u"program/107"_s, script("107"), "kind:2223 version:107");
+    const QByteArray client = ReadFile(QStringLiteral(KELD_E2E_CLIENT_PATH));
+    WriteFile(path(u"app/KELD"_s), client);
+    makeExecutable(path(u"app/KELD"_s));
+    writeSettings(u"KELD"_s, {{u"UPDATE_SERVER"_s, u"127.0.0.1"_s},
+                              {u"UPDATE_PORT"_s, server.port()},
+                              {u"UPDATE_CACHE_DIR"_s, path(u"cache"_s)}});
+
+    QProcess run;
+    QProcessEnvironment env = environment();
+    env.insert(u"KELD_E2E_TARGET"_s, u"107"_s);
+    env.insert(u"KELD_E2E_UPDATER_VERSION"_s, QStringLiteral(KELD_UPDATER_VERSION));
+    run.setProcessEnvironment(env);
+    run.start(path(u"app/KELD"_s), {});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), QString()); // no message box
+
+    // The client handed over: the updater and its signature in the cache folder, "zrup.ini" naming
+    // the new file. Then the updater put the new program in place and started it.
+    QTRY_COMPARE_WITH_TIMEOUT(marker(), QByteArray("107"), 20000);
+    QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("107"));
+    QCOMPARE(ReadFile(path(u"app/KELD.old"_s)), client);
+    QCOMPARE(ReadFile(path(u"cache/zrup.ini"_s)), HandOffContent(path(u"app/KEL"_s)));
+    QVERIFY(QFile::exists(path(u"cache/Zrrn.exe.minisig"_s)));
+    const QStringList log = server.log();
+    QCOMPARE(log.size(), 4);
+    QVERIFY(ReadFile(path(u"cache/zrup.log"_s)).contains("signature good: kind:2223 version:107"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

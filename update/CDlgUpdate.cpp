@@ -1,0 +1,159 @@
+#include "update/CDlgUpdate.h"
+
+#include "app/CKELDApp.h"
+#include "app/Message.h"
+#include "update/Download.h"
+#include "update/ProductVersion.h"
+#include "update/UpdateMessages.h"
+#include "update/UpdateProtocol.h"
+#include "update/UpdateSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using namespace keld;
+using namespace keld::update;
+
+const DialogTemplate& CDlgUpdate::Template()
+{
+    static const DialogTemplate tmpl{
+        IDD,
+        u"MS Shell Dlg"_s,
+        8,
+        {293, 28},
+        u"프로그램 업그레이드 중입니다."_s,
+        {{IDCANCEL, ControlKind::PushButton, u"취소"_s, {236, 7, 50, 14}, style::TabStop},
+         {IDC_PROGRESS, ControlKind::Progress, {}, {7, 7, 216, 14}, 0}}};
+    return tmpl;
+}
+
+CDlgUpdate::CDlgUpdate() : QDialog(nullptr), m_timer(this)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    BuildTemplate(Template(), this);
+    setFixedSize(size());
+    m_wndProgress = Control<QProgressBar>(this, IDC_PROGRESS);
+    connect(Control<QPushButton>(this, IDCANCEL), &QPushButton::clicked, this, &CDlgUpdate::reject);
+    m_timer.setObjectName(QString::number(IDT_UPDATE));
+    m_timer.setInterval(500);
+    connect(&m_timer, &QTimer::timeout, this, &CDlgUpdate::OnTimer);
+}
+
+CDlgUpdate::~CDlgUpdate() = default;
+
+void CDlgUpdate::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+}
+
+void CDlgUpdate::OnInitDialog()
+{
+    m_wndProgress->setRange(0, 100);
+    m_wndProgress->setValue(0);
+    m_timer.start();
+}
+
+void CDlgUpdate::reject()
+{
+    if (m_bRunning)
+        return;
+    m_timer.stop();
+    QDialog::reject();
+}
+
+void CDlgUpdate::OnTimer()
+{
+    m_timer.stop();
+    m_bRunning = true;
+    RunUpdate();
+    m_bRunning = false;
+    accept();
+}
+
+QString CDlgUpdate::ModuleFileName() const
+{
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+}
+
+void CDlgUpdate::StartUpdater(const QString& path)
+{
+    // No handles are inherited: the updater outlives this process and whatever read its output.
+    QProcess process;
+    process.setProgram(path);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
+}
+
+bool CDlgUpdate::IsUpdaterCurrent(const QString& path) const
+{
+    const auto version = ReadProductVersion(path);
+    const QString expected = theApp() ? theApp()->m_strUpdaterVersion : QString();
+    return version && *version == expected;
+}
+
+bool CDlgUpdate::DownloadFile(quint16 kind, const QString& path, int version)
+{
+    const UpdateSettings settings = ReadUpdateSettings();
+    DownloadJob job;
+    job.host = theApp() ? theApp()->GetUpdateServer() : u"127.0.0.1"_s;
+    job.port = settings.port;
+    job.kind = kind;
+    job.version = version;
+    job.path = path;
+    job.verify = settings.verify;
+    job.publicKey = settings.publicKey;
+    job.stallMs = settings.stallSeconds * 1000;
+    if (kind == kKindUpdater)
+        job.permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    DownloadHooks hooks;
+    hooks.progress = [this](int percent) { m_wndProgress->setValue(percent); };
+    hooks.pump = [] { QCoreApplication::processEvents(); };
+    return update::DownloadFile(job, hooks);
+}
+
+int CDlgUpdate::RunUpdate()
+{
+    const UpdateSettings settings = ReadUpdateSettings();
+    // Unlike the Internet cache folder of Windows, a per-user cache folder may not exist yet.
+    QDir().mkpath(settings.cacheDir);
+    const QDir folder(settings.cacheDir);
+    const QString updater = QDir::toNativeSeparators(folder.filePath(u"Zrrn.exe"_s));
+
+    // The updater in the cache folder is run only while its kept signature still holds.
+    const bool updaterReady =
+        IsUpdaterCurrent(updater) &&
+        (!settings.verify || HasGoodSignature(updater, settings.publicKey, kKindUpdater, 0));
+    if (!updaterReady && !DownloadFile(kKindUpdater, updater, 0)) {
+        AppMessage(msg::ServerUnreachableSequence());
+        return 0;
+    }
+
+    const QString target = DownloadTargetPath(ModuleFileName());
+    if (!DownloadFile(kKindProgram, target, m_nTargetVersion)) {
+        AppMessage(msg::ServerUnreachableSequence());
+        return 0;
+    }
+
+    QFile ini(folder.filePath(u"zrup.ini"_s));
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        AppMessage(msg::HandOffFailed());
+        return 0;
+    }
+    ini.write(HandOffContent(target));
+    ini.close();
+
+    StartUpdater(updater);
+    return 1;
+}

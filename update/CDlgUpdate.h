@@ -1,0 +1,55 @@
+#pragma once
+// The update dialog: half a second after it opens it fetches the updater (unless the one in the
+// cache folder is current and, with checking on, still carries its good signature), fetches the new
+// program file beside the running program, writes "zrup.ini", starts the updater and closes.
+#include "app/DialogTemplate.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QProgressBar;
+
+class CDlgUpdate : public QDialog
+{
+    Q_OBJECT
+public:
+    enum
+    {
+        IDD = 147,
+        IDC_PROGRESS = 1048,
+        IDCANCEL = 2,
+        IDT_UPDATE = 100
+    };
+    static const keld::DialogTemplate& Template();
+
+    CDlgUpdate();
+    ~CDlgUpdate() override;
+
+    // The update sequence: 1 when the updater was started, 0 otherwise.
+    int RunUpdate();
+    // Whether the file carries the product version the database expects, character for character.
+    bool IsUpdaterCurrent(const QString& path) const;
+    // One download into path; shows its own messages.
+    bool DownloadFile(quint16 kind, const QString& path, int version);
+
+    QProgressBar* m_wndProgress = nullptr;
+    int m_nTargetVersion = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Cancel ends the dialog only before the sequence starts; during it the sequence runs to its end.
+    void reject() override;
+
+    // The running program's full path.
+    virtual QString ModuleFileName() const;
+    // Starts the updater as a detached process without a command line; the result is ignored.
+    virtual void StartUpdater(const QString& path);
+
+private:
+    void OnInitDialog();
+    void OnTimer();
+
+    QTimer m_timer;
+    bool m_bInitialised = false;
+    bool m_bRunning = false;
+};
