@@ -42,16 +42,34 @@ std::optional<quint32> ask(BlockingSocket& socket, const DownloadJob& job, quint
     return ParseAnswerHeader(QByteArrayView(header, kHeaderSize));
 }
 
-// The file's bytes into out in blocks of 1,024, moving the progress as the blocks arrive.
-bool receiveContent(BlockingSocket& socket, quint32 size, QFileDevice& out, const DownloadHooks& hooks)
+// The file's bytes into out in blocks of 1,024, moving the progress as the blocks arrive. Written
+// blocks collect in a larger piece that goes to the file (and to the hash) in one call.
+bool receiveContent(BlockingSocket& socket, quint32 size, QFileDevice& out, const DownloadHooks& hooks,
+                    StreamingHash* hash)
 {
-    char buffer[kBlockSize];
+    constexpr qsizetype kPiece = 64 * kBlockSize;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    qsizetype filled = 0;
+    auto flushPiece = [&] {
+        if (filled == 0)
+            return true;
+        piece.truncate(filled);
+        if (out.write(piece) != filled)
+            return false;
+        if (hash)
+            hash->Feed(std::move(piece));
+        piece = QByteArray(kPiece, Qt::Uninitialized);
+        filled = 0;
+        return true;
+    };
+
     qint64 received = 0;
     qint64 remaining = size;
     QElapsedTimer sincePump;
     sincePump.start();
     while (remaining > 0) {
         const qint64 block = std::min<qint64>(remaining, kBlockSize);
+        char* buffer = piece.data() + filled; // the block's 1,024 bytes
         qint64 got = 0;
         while (got < block) {
             const qint64 r = socket.Receive(buffer + got, block - got);
@@ -65,7 +83,8 @@ bool receiveContent(BlockingSocket& socket, quint32 size, QFileDevice& out, cons
                 QThread::yieldCurrentThread();
             }
         }
-        if (out.write(buffer, block) != block)
+        filled += block; // the block is written
+        if (filled + kBlockSize > kPiece && !flushPiece())
             return false;
         remaining -= block;
         if (hooks.blockWritten)
@@ -75,12 +94,13 @@ bool receiveContent(BlockingSocket& socket, quint32 size, QFileDevice& out, cons
             sincePump.restart();
         }
     }
-    return out.flush();
+    return flushPiece() && out.flush();
 }
 
 // Fetches the signature (the next kind) and checks the downloaded file against it. Returns the
 // signature's text when it is good; shows why not otherwise.
-std::optional<QByteArray> fetchAndCheckSignature(const DownloadJob& job, const QString& downloaded)
+std::optional<QByteArray> fetchAndCheckSignature(const DownloadJob& job, const QString& downloaded,
+                                                 const std::optional<Blake2b512>& hash)
 {
     BlockingSocket socket(job.stallMs);
     const auto size = ask(socket, job, SignatureKind(job.kind));
@@ -101,9 +121,13 @@ std::optional<QByteArray> fetchAndCheckSignature(const DownloadJob& job, const Q
 
     const auto key = ParsePublicKey(job.publicKey.toLatin1());
     const auto sig = ParseSignature(text);
-    const bool good = key && sig &&
-                      sig->trustedComment == TrustedComment(job.kind, requestVersion(job.version)) &&
-                      VerifyFile(*key, *sig, downloaded) == Verdict::Good;
+    bool good = key && sig && sig->trustedComment == TrustedComment(job.kind, requestVersion(job.version));
+    if (good) {
+        // A prehashed signature is checked against the hash taken while the file arrived.
+        const Verdict verdict =
+            hash && sig->prehashed ? VerifyHashed(*key, *sig, *hash) : VerifyFile(*key, *sig, downloaded);
+        good = verdict == Verdict::Good;
+    }
     if (!good) {
         AppMessage(msg::SignatureInvalid());
         return std::nullopt;
@@ -129,6 +153,7 @@ QString SignaturePath(const QString& path)
 bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
 {
     QString downloaded;
+    std::optional<Blake2b512> hash;
     {
         BlockingSocket socket(job.stallMs);
         const auto size = ask(socket, job, job.kind);
@@ -146,8 +171,13 @@ bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
             AppMessage(msg::CloseRunningPrograms());
             return false;
         }
-        if (!receiveContent(socket, *size, temp, hooks))
+        std::optional<StreamingHash> hasher;
+        if (job.verify)
+            hasher.emplace();
+        if (!receiveContent(socket, *size, temp, hooks, hasher ? &*hasher : nullptr))
             return false; // the temporary file goes with `temp`
+        if (hasher)
+            hash = hasher->Finish();
         socket.Close();
         temp.close();
         temp.setAutoRemove(false);
@@ -165,7 +195,7 @@ bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
     } cleanup{downloaded};
 
     if (job.verify) {
-        const auto signature = fetchAndCheckSignature(job, downloaded);
+        const auto signature = fetchAndCheckSignature(job, downloaded, hash);
         if (!signature)
             return false;
         QSaveFile kept(SignaturePath(job.path));

@@ -2,8 +2,12 @@
 
 #include <QFile>
 #include <QList>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <sodium.h>
+#include <thread>
 
 namespace keld::update {
 
@@ -108,31 +112,114 @@ std::optional<SignedFor> ParseTrustedComment(QByteArrayView comment)
     return out;
 }
 
-Verdict Verify(const PublicKey& key, const Signature& sig, QByteArrayView content)
+namespace {
+
+// Key, and the global signature over the signature and the trusted comment.
+Verdict checkKeyAndComment(const PublicKey& key, const Signature& sig)
 {
     if (!sodiumReady())
         return Verdict::Malformed;
     if (key.keyId != sig.keyId)
         return Verdict::OtherKey;
-
-    // The global signature binds the trusted comment to this signature.
     QByteArray global(reinterpret_cast<const char*>(sig.signature.data()), qsizetype(sig.signature.size()));
     global += sig.trustedComment;
     if (crypto_sign_verify_detached(sig.globalSignature.data(),
                                     reinterpret_cast<const unsigned char*>(global.constData()),
                                     quint64(global.size()), key.key.data()) != 0)
         return Verdict::BadSignature;
+    return Verdict::Good;
+}
 
+Verdict checkSigned(const PublicKey& key, const Signature& sig, const unsigned char* message, quint64 size)
+{
+    return crypto_sign_verify_detached(sig.signature.data(), message, size, key.key.data()) == 0
+               ? Verdict::Good
+               : Verdict::BadSignature;
+}
+
+} // namespace
+
+Verdict Verify(const PublicKey& key, const Signature& sig, QByteArrayView content)
+{
+    if (const Verdict v = checkKeyAndComment(key, sig); v != Verdict::Good)
+        return v;
     const auto* data = reinterpret_cast<const unsigned char*>(content.data());
-    int rc = 0;
-    if (sig.prehashed) {
-        unsigned char hash[crypto_generichash_BYTES_MAX];
-        crypto_generichash(hash, sizeof hash, data, quint64(content.size()), nullptr, 0);
-        rc = crypto_sign_verify_detached(sig.signature.data(), hash, sizeof hash, key.key.data());
-    } else {
-        rc = crypto_sign_verify_detached(sig.signature.data(), data, quint64(content.size()), key.key.data());
+    if (!sig.prehashed)
+        return checkSigned(key, sig, data, quint64(content.size()));
+    Blake2b512 hash;
+    crypto_generichash(hash.data(), hash.size(), data, quint64(content.size()), nullptr, 0);
+    return checkSigned(key, sig, hash.data(), hash.size());
+}
+
+Verdict VerifyHashed(const PublicKey& key, const Signature& sig, const Blake2b512& hash)
+{
+    if (const Verdict v = checkKeyAndComment(key, sig); v != Verdict::Good)
+        return v;
+    if (!sig.prehashed)
+        return Verdict::BadSignature;
+    return checkSigned(key, sig, hash.data(), hash.size());
+}
+
+struct StreamingHash::State
+{
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable room;
+    std::deque<QByteArray> pieces;
+    bool finished = false;
+    crypto_generichash_state hash;
+    std::thread worker;
+};
+
+StreamingHash::StreamingHash() : m_state(std::make_unique<State>())
+{
+    sodiumReady();
+    crypto_generichash_init(&m_state->hash, nullptr, 0, crypto_generichash_BYTES_MAX);
+    m_state->worker = std::thread([s = m_state.get()] {
+        for (;;) {
+            std::unique_lock lock(s->mutex);
+            s->ready.wait(lock, [s] { return !s->pieces.empty() || s->finished; });
+            if (s->pieces.empty())
+                return;
+            QByteArray piece = std::move(s->pieces.front());
+            s->pieces.pop_front();
+            lock.unlock();
+            s->room.notify_one();
+            crypto_generichash_update(&s->hash, reinterpret_cast<const unsigned char*>(piece.constData()),
+                                      quint64(piece.size()));
+        }
+    });
+}
+
+StreamingHash::~StreamingHash()
+{
+    if (m_state->worker.joinable())
+        Finish();
+}
+
+void StreamingHash::Feed(QByteArray piece)
+{
+    // A producer faster than the hash waits rather than piling the whole stream up in memory.
+    constexpr size_t kMaxQueued = 64;
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->room.wait(lock, [this] { return m_state->pieces.size() < kMaxQueued; });
+        m_state->pieces.push_back(std::move(piece));
     }
-    return rc == 0 ? Verdict::Good : Verdict::BadSignature;
+    m_state->ready.notify_one();
+}
+
+Blake2b512 StreamingHash::Finish()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->finished = true;
+    }
+    m_state->ready.notify_one();
+    m_state->worker.join();
+    Blake2b512 out;
+    crypto_generichash_final(&m_state->hash, out.data(), out.size());
+    return out;
 }
 
 Verdict VerifyFile(const PublicKey& key, const Signature& sig, const QString& path)

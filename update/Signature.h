@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace keld::update {
@@ -57,5 +58,29 @@ enum class Verdict
 Verdict Verify(const PublicKey& key, const Signature& sig, QByteArrayView content);
 // The same for the file at path (read without copying where the system allows).
 Verdict VerifyFile(const PublicKey& key, const Signature& sig, const QString& path);
+
+// The BLAKE2b-512 hash a prehashed signature signs.
+using Blake2b512 = std::array<unsigned char, 64>;
+// The same for content whose hash is already known; only a prehashed ("ED") signature can pass.
+Verdict VerifyHashed(const PublicKey& key, const Signature& sig, const Blake2b512& hash);
+
+// BLAKE2b-512 of a stream fed in pieces, computed on a thread of its own so that hashing overlaps
+// whatever produces the pieces.
+class StreamingHash
+{
+public:
+    StreamingHash();
+    ~StreamingHash();
+    StreamingHash(const StreamingHash&) = delete;
+    StreamingHash& operator=(const StreamingHash&) = delete;
+
+    void Feed(QByteArray piece);
+    // Waits for the pieces fed so far and returns their hash. Feed no more afterwards.
+    Blake2b512 Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace keld::update

@@ -125,6 +125,14 @@ void TestSignature::verify()
     const QString onDisk = m_dir.filePath(u"content"_s);
     WriteFile(onDisk, content);
     QCOMPARE(int(VerifyFile(*key, *sig, onDisk)), verdict);
+
+    // Against the hash taken in pieces while the file arrives: only a prehashed signature can pass.
+    StreamingHash hash;
+    for (qsizetype at = 0; at < content.size(); at += 1000)
+        hash.Feed(content.mid(at, 1000));
+    const int hashedVerdict =
+        !sig->prehashed && verdict == int(Verdict::Good) ? int(Verdict::BadSignature) : verdict;
+    QCOMPARE(int(VerifyHashed(*key, *sig, hash.Finish())), hashedVerdict);
 }
 
 void TestSignature::malformed_data()
