@@ -84,7 +84,8 @@ bool CKELDApp::InitInstance()
         return false;
     case keld::StartBranch::Update:
         RunUpdate(version);
-        QCoreApplication::postEvent(this, new QEvent(QEvent::Quit));
+        // A posted QEvent::Quit does not end the event loop in Qt 6; a queued quit() does.
+        QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     case keld::StartBranch::MainWindow:
         RunMainWindow();
