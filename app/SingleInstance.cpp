@@ -52,13 +52,16 @@ bool SingleInstance::Acquire()
     }
     return !existed;
 #else
+    QDir().mkpath(m_dir);
     m_lock = std::make_unique<QLockFile>(LockPath());
     m_lock->setStaleLockTime(0); // a lock whose process is gone is stale, however young
-    if (!m_lock->tryLock(0)) {
-        m_lock.reset();
-        return false;
-    }
-    return true;
+    if (m_lock->tryLock(0))
+        return true;
+    // Only a lock held by a live copy means another copy runs; a marker that cannot be written at
+    // all (no folder, no right) must not keep the clerk out.
+    const bool heldByAnother = m_lock->error() == QLockFile::LockFailedError;
+    m_lock.reset();
+    return !heldByAnother;
 #endif
 }
 

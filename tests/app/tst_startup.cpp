@@ -49,6 +49,7 @@ private Q_SLOTS:
     void updaterVersionTakenWhole();
     void secondCopyRaisesShownWindow();
     void secondCopyWithoutWindowShowsMessage();
+    void markerThatCannotBeWrittenKeepsNobodyOut();
 
 private:
     // Runs the gate the way start-up does, without the single-instance step.
@@ -191,6 +192,20 @@ void TestStartup::secondCopyWithoutWindowShowsMessage()
     const auto [code, shown] = runSecondCopy();
     QCOMPARE(code, 0);
     QCOMPARE(shown, u"가맹점 관리 APP가 실행중입니다. 강제 종료 해주세요."_s);
+}
+
+void TestStartup::markerThatCannotBeWrittenKeepsNobodyOut()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"plain-file"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    SingleInstance first(file.fileName() + u"/below-a-file"_s);
+    QVERIFY(first.Acquire());
+
+    SingleInstance created(dir.filePath(u"not/yet/there"_s)); // the folder is made on demand
+    QVERIFY(created.Acquire());
+    SingleInstance second(dir.filePath(u"not/yet/there"_s));
+    QVERIFY(!second.Acquire());
 }
 
 int main(int argc, char** argv)
