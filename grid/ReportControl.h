@@ -1,0 +1,149 @@
+#pragma once
+// Our report control: a grid of records that it owns, on Qt model/view. Records are added with
+// AddRecord and appear with Populate (one model reset, however many rows); ResetContent deletes
+// them all. The view draws only the rows on screen and allocates nothing while painting.
+//
+// Sorting: by one column at a time (SetSortColumn, or a click on a sortable header), stable, so
+// rows that compare equal keep the order in which they were added. Text compares with Korean
+// collation.
+#include "grid/ReportItem.h"
+
+#include <QTableView>
+
+class CReportModel;
+class CReportDelegate;
+class QCollator;
+
+class CReportColumn
+{
+public:
+    // itemIndex: which item of each record the column shows.
+    CReportColumn(int itemIndex, const QString& caption, int width, bool autoSize = true,
+                  bool sortable = true, bool visible = true);
+
+    int GetItemIndex() const { return m_nItemIndex; }
+    QString GetCaption() const { return m_strCaption; }
+    int GetWidth() const { return m_nWidth; }
+    bool IsAutoSize() const { return m_bAutoSize; }
+    bool IsSortable() const { return m_bSortable; }
+    bool IsVisible() const { return m_bVisible; }
+    Qt::Alignment GetAlignment() const { return m_nAlignment; }
+    Qt::Alignment GetHeaderAlignment() const { return m_nHeaderAlignment; }
+
+    // Set these before the column is added to a control.
+    void SetAlignment(Qt::Alignment horizontal);
+    void SetHeaderAlignment(Qt::Alignment horizontal);
+    void SetSortable(bool sortable) { m_bSortable = sortable; }
+
+private:
+    friend class CReportControl;
+    int m_nItemIndex;
+    QString m_strCaption;
+    int m_nWidth;
+    bool m_bAutoSize;
+    bool m_bSortable;
+    bool m_bVisible;
+    Qt::Alignment m_nAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::Alignment m_nHeaderAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+class CReportControl : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit CReportControl(QWidget* parent = nullptr);
+    ~CReportControl() override;
+
+    // Columns, shown in the order added. The control owns them.
+    CReportColumn* AddColumn(CReportColumn* column);
+    int GetColumnCount() const;
+    CReportColumn* GetColumn(int index) const;
+    void SetColumnVisible(int index, bool visible);
+
+    // Records. AddRecord takes ownership; the record is shown after the next Populate.
+    CReportRecord* AddRecord(CReportRecord* record);
+    // Shows every added record, sorted by the sort column when one is set. One model reset.
+    void Populate();
+    // Deletes every record and shows an empty grid.
+    void ResetContent(bool bUpdateControl = true);
+    int GetRecordCount() const;                // added so far
+    int GetRowCount() const;                   // shown
+    CReportRecord* GetRecordAt(int row) const; // in shown order, null outside
+
+    // Sort column: an index into the columns, or -1 for the order of adding.
+    void SetSortColumn(int column, bool ascending = true);
+    int GetSortColumn() const { return m_nSortColumn; }
+    bool IsSortAscending() const { return m_bSortAscending; }
+    // The text comparison of text items (Korean collation).
+    int CompareText(const QString& a, const QString& b) const;
+
+    // Selection (one row at a time).
+    int GetFirstSelectedRow() const; // -1 when none
+    CReportRecord* GetFirstSelectedRecord() const;
+    int GetSelectedCount() const;
+    void SelectRow(int row);
+    void ClearSelectedRows();
+
+    // Look.
+    void SetVerticalGridLines(bool solid);
+    void SetGridColor(const QColor& color);
+    QColor GetGridColor() const { return m_clrGrid; }
+    void SetMinimumRowHeight(int pixels);
+    int GetMinimumRowHeight() const { return m_nMinRowHeight; }
+    void SetAutoColumnSizing(bool on);
+    bool IsAutoColumnSizing() const { return m_bAutoColumnSizing; }
+    void SetColumnsDraggable(bool draggable);
+    // Header captions aligned like their columns' text (applies to columns added afterwards).
+    void SetHeaderAlignedLikeColumns(bool on) { m_bHeaderLikeColumns = on; }
+
+    // The cell's text and colours exactly as drawn (painter left null); for the model and tests.
+    void GetCellMetrics(int row, int column, CReportItemMetrics* metrics) const;
+
+Q_SIGNALS:
+    // A click on a row (not on the header or on empty space).
+    void RowClicked(CReportRecord* record, int row, int column);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class CReportModel;
+    friend class CReportDelegate;
+    void fillArgs(int row, int column, CReportDrawArgs* args) const;
+    void cellMetrics(const CReportDrawArgs& args, CReportItemMetrics* metrics) const;
+    void layoutColumns();
+    void updateRowHeight();
+    void sortNow();
+    void onHeaderClicked(int section);
+    void updateSortIndicator();
+
+    CReportModel* m_pModel;
+    CReportDelegate* m_pDelegate;
+    std::vector<CReportColumn*> m_columns;
+    QCollator* m_pCollator;
+    int m_nSortColumn = -1;
+    bool m_bSortAscending = true;
+    bool m_bVerticalLines = true;
+    QColor m_clrGrid{192, 192, 192};
+    int m_nMinRowHeight = 20;
+    bool m_bAutoColumnSizing = true;
+    bool m_bHeaderLikeColumns = false;
+};
+
+namespace keld {
+
+// The look every list of the program shares.
+struct ReportLook
+{
+    int minRowHeight = 28;
+    QColor gridColor{192, 192, 192};
+    bool headerAlignedLikeColumns = false;
+};
+
+// Sets up a report the way every list of the program looks and behaves: solid vertical grid
+// lines, the header look, automatic column sizing, the minimum row height, one selected row at a
+// time, no editing, no column dragging. Call it before adding columns.
+void SetupReport(CReportControl* report, const ReportLook& look = {});
+
+} // namespace keld
