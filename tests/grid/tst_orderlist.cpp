@@ -1,0 +1,207 @@
+// The order-list loading loop against the reference database: what each column shows, reloads,
+// empty and failing calls. The rows come from small procedures of the same result shape that each
+// test makes for itself.
+#include "app/Settings.h"
+#include "grid/CRecordOrder.h"
+#include "grid/OrderList.h"
+#include "grid/ReportControl.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <memory>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kColumns =
+    u"order_no integer, state integer, amount integer, driver_no integer, departure text, "
+    "destination text, ordered_at float8, ended_at float8"_s;
+
+// A procedure xf_test_orders(n) of the order-list shape whose rows are given by body (SQL using n).
+void makeProcedure(const QString& body, const QString& language = u"sql"_s)
+{
+    RefDb::Psql(u"CREATE OR REPLACE FUNCTION public.xf_test_orders(n integer) RETURNS TABLE (%1) "
+                "LANGUAGE %2 STABLE AS $f$ %3 $f$; "
+                "GRANT EXECUTE ON FUNCTION public.xf_test_orders(integer) TO \"Narev\";"_s.arg(
+                    kColumns, language, body));
+}
+
+int load(CReportControl& report, int n)
+{
+    return LoadOrderList(&report, u"xf_test_orders"_s, [n](CDbQuery& q) { q.AddInt(n); });
+}
+
+QStringList rowTexts(const CReportControl& report, int row)
+{
+    QStringList out;
+    for (int c = 0; c < report.model()->columnCount(); ++c)
+        out << report.model()->index(row, c).data().toString();
+    return out;
+}
+
+void addOrderColumns(CReportControl& report)
+{
+    const QStringList captions{{},          u"접수일자"_s, u"오더상태"_s, u"금액"_s,    u"출발지"_s,
+                               u"도착지"_s, u"기사번호"_s, u"접수일시"_s, u"종료일시"_s};
+    for (int i = 0; i < captions.size(); ++i)
+        report.AddColumn(new CReportColumn(i, captions[i], 80));
+}
+
+} // namespace
+
+class TestOrderList : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void columns_data();
+    void columns();
+    void reloadShowsOnlyNewRows();
+    void noRowsGivesEmptyPopulatedReport();
+    void executeFailureEmptiesReport();
+    void fetchErrorKeepsRowsRead();
+
+private:
+    std::unique_ptr<FreshSettings> m_settings;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<CReportControl> m_report;
+};
+
+void TestOrderList::init()
+{
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    m_messages = std::make_unique<MessageRecorder>();
+    m_report = std::make_unique<CReportControl>();
+    addOrderColumns(*m_report);
+}
+
+void TestOrderList::cleanup()
+{
+    m_report.reset();
+    m_messages.reset();
+    m_settings.reset();
+}
+
+void TestOrderList::columns_data()
+{
+    QTest::addColumn<QString>("values"); // one row: no, state, amount, driver, departure, destination, times
+    QTest::addColumn<QStringList>("shown");
+    const QString d63 = QString(62, u'가') + u'끝';
+    const QString d64 = QString(63, u'나') + u'끝';
+    QTest::newRow("time 42863.5 and numbers")
+        << u"7, 6, 15000, 7, '서면', '해운대', 42863.5, 42863.75"_s
+        << QStringList{u"1"_s,      u"2017-05-10"_s, u"종료"_s,        u"15,000"_s,     u"서면"_s,
+                       u"해운대"_s, u"7"_s,          u"05-10 12:00"_s, u"05-10 18:00"_s};
+    QTest::newRow("driver number with separators")
+        << u"8, 3, 0, 1234, 'a', 'b', 42863, 0"_s
+        << QStringList{u"1"_s, u"2017-05-10"_s, u"배차"_s,        u"0"_s,          u"a"_s,
+                       u"b"_s, u"1,234"_s,      u"05-10 00:00"_s, u"01-01 00:00"_s};
+    QTest::newRow("63-character departure shown whole")
+        << u"1, 0, 0, 0, '%1', '', 42863.5, 42863.5"_s.arg(d63)
+        << QStringList{u"1"_s, u"2017-05-10"_s, u"접수"_s,        u"0"_s,          d63,
+                       {},     u"0"_s,          u"05-10 12:00"_s, u"05-10 12:00"_s};
+    QTest::newRow("64-character departure cut to 63")
+        << u"1, 0, 0, 0, '%1', '', 42863.5, 42863.5"_s.arg(d64)
+        << QStringList{u"1"_s, u"2017-05-10"_s, u"접수"_s,        u"0"_s,          d64.left(63),
+                       {},     u"0"_s,          u"05-10 12:00"_s, u"05-10 12:00"_s};
+    QTest::newRow("300-character destination cut to 255")
+        << u"1, 0, 0, 0, 'a', repeat('다', 300), 42863.5, 42863.5"_s
+        << QStringList{u"1"_s, u"2017-05-10"_s,  u"접수"_s,       u"0"_s, u"a"_s, QString(255, u'다'),
+                       u"0"_s, u"05-10 12:00"_s, u"05-10 12:00"_s};
+    QTest::newRow("null texts empty")
+        << u"1, 7, 0, 0, NULL, NULL, 42863.5, 42863.5"_s
+        << QStringList{u"1"_s, u"2017-05-10"_s, u"취소"_s,        u"0"_s,          {},
+                       {},     u"0"_s,          u"05-10 12:00"_s, u"05-10 12:00"_s};
+    QTest::newRow("null numbers 0, null dates empty")
+        << u"NULL, NULL, NULL, NULL, 'a', 'b', NULL, NULL"_s
+        << QStringList{u"1"_s, {}, u"접수"_s, u"0"_s, u"a"_s, u"b"_s, u"0"_s, {}, {}};
+    QTest::newRow("apostrophe and symbols arrive as stored")
+        << u"1, 5, -4500, 0, 'O''Neil (1층)', '부산, 50%', 42863.5, 42863.5"_s
+        << QStringList{u"1"_s,         u"2017-05-10"_s, u"운행"_s,        u"-4,500"_s,     u"O'Neil (1층)"_s,
+                       u"부산, 50%"_s, u"0"_s,          u"05-10 12:00"_s, u"05-10 12:00"_s};
+}
+
+void TestOrderList::columns()
+{
+    QFETCH(QString, values);
+    QFETCH(QStringList, shown);
+    // A second row first: a null in the row after it must not show that row's values.
+    makeProcedure(
+        u"VALUES (99, 6, 5000, 3, 'x', 'y', 42000.25::float8, 42000.5::float8), (%1)"_s.arg(values));
+    QCOMPARE(load(*m_report, 0), 2);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    shown[0] = u"2"_s;
+    QCOMPARE(rowTexts(*m_report, 1), shown);
+    auto* first = static_cast<CRecordOrder*>(m_report->GetRecordAt(0));
+    QCOMPARE(first->m_nOrderNo, 99);
+    QCOMPARE(first->m_nState, 6);
+}
+
+void TestOrderList::reloadShowsOnlyNewRows()
+{
+    makeProcedure(u"SELECT i * 100 + n, 0, i, 0, 'load ' || n, '', 42863.5::float8, 42863.5::float8 "
+                  "FROM generate_series(1, n) AS i"_s);
+    QAbstractItemModelTester tester(m_report->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(load(*m_report, 20), 20);
+    QCOMPARE(m_report->GetRowCount(), 20);
+    m_report->SelectRow(5);
+    QCOMPARE(load(*m_report, 3), 3);
+    QCOMPARE(m_report->GetRecordCount(), 3);
+    QCOMPARE(m_report->GetRowCount(), 3);
+    QCOMPARE(m_report->GetSelectedCount(), 0);
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(static_cast<CRecordOrder*>(m_report->GetRecordAt(r))->m_nOrderNo, (r + 1) * 100 + 3);
+        QCOMPARE(rowTexts(*m_report, r).at(4), u"load 3"_s);
+        QCOMPARE(rowTexts(*m_report, r).at(0), QString::number(r + 1));
+    }
+}
+
+void TestOrderList::noRowsGivesEmptyPopulatedReport()
+{
+    makeProcedure(u"SELECT 1, 0, 0, 0, '', '', 0::float8, 0::float8 FROM generate_series(1, n)"_s);
+    QCOMPARE(load(*m_report, 5), 5);
+    QCOMPARE(load(*m_report, 0), 0);
+    QCOMPARE(m_report->GetRowCount(), 0);
+    QCOMPARE(m_report->model()->rowCount(), 0);
+    QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestOrderList::executeFailureEmptiesReport()
+{
+    makeProcedure(u"SELECT 1, 0, 0, 0, '', '', 0::float8, 0::float8 FROM generate_series(1, n)"_s);
+    QCOMPARE(load(*m_report, 5), 5);
+    QCOMPARE(LoadOrderList(m_report.get(), u"xf_no_such_procedure"_s, [](CDbQuery& q) { q.AddInt(1); }), 0);
+    QCOMPARE(m_report->GetRowCount(), 0);
+    QVERIFY(!m_messages->messages().isEmpty());
+    QCOMPARE(m_messages->messages().first().caption, u"진단 정보"_s);
+}
+
+void TestOrderList::fetchErrorKeepsRowsRead()
+{
+    // Rows are read from a cursor two at a time, so the failure of row n reaches the client in a
+    // fetch after the first rows have arrived.
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString() + u"UseDeclareFetch=1;Fetch=2;"_s);
+    makeProcedure(
+        u"SELECT (CASE WHEN i < n THEN i::text ELSE 'row ' || i || ' fails' END)::integer, 0, i, 0, "
+        "'row ' || i, '', 42863.5::float8, 42863.5::float8 FROM generate_series(1, n) AS i"_s);
+    QCOMPARE(load(*m_report, 6), 5);
+    QCOMPARE(m_report->GetRowCount(), 5);
+    QCOMPARE(rowTexts(*m_report, 4).at(4), u"row 5"_s);
+    QVERIFY(!m_messages->messages().isEmpty());
+    for (const Message& m : m_messages->messages()) {
+        QCOMPARE(m.caption, u"진단 정보"_s);
+        QCOMPARE(m.icon, MessageIcon::Warning);
+        QVERIFY2(m.text.startsWith(u"[xf_test_orders(6)]SQLSTATE:"_s), qPrintable(m.text));
+    }
+}
+
+QTEST_MAIN(TestOrderList)
+#include "tst_orderlist.moc"
