@@ -19,7 +19,8 @@ int LoadOrderList(CReportControl* report, const QString& procedure,
         BindRow(row, query);
         const SQLRETURN r = query.Execute();
         if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-            for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch()) {
+            // Anything but a row ends the loop (SQL_NO_DATA, SQL_ERROR, or a code no fetch here gives).
+            for (SQLRETURN f = query.Fetch(); SQL_SUCCEEDED(f); f = query.Fetch()) {
                 FixRow(row);
                 report->AddRecord(new CRecordOrder(row));
                 ++loaded;
