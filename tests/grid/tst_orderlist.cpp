@@ -1,7 +1,6 @@
 // The order-list loading loop against the reference database: what each column shows, reloads,
 // empty and failing calls. The rows come from small procedures of the same result shape that each
 // test makes for itself.
-#include "app/Settings.h"
 #include "grid/CRecordOrder.h"
 #include "grid/OrderList.h"
 #include "grid/ReportControl.h"
@@ -186,16 +185,23 @@ void TestOrderList::executeFailureEmptiesReport()
 
 void TestOrderList::fetchErrorKeepsRowsRead()
 {
-    // Rows are read from a cursor two at a time, so the failure of row n reaches the client in a
-    // fetch after the first rows have arrived.
-    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString() + u"UseDeclareFetch=1;Fetch=2;"_s);
-    makeProcedure(
-        u"SELECT (CASE WHEN i < n THEN i::text ELSE 'row ' || i || ' fails' END)::integer, 0, i, 0, "
-        "'row ' || i, '', 42863.5::float8, 42863.5::float8 FROM generate_series(1, n) AS i"_s);
+    // The driver reads every row of a "{ call ...}" during the execute (it uses no cursor for it,
+    // whatever the connection options say), so the failure has to come from the fetch itself: the
+    // driver takes a column of a type named "lo" for a large object and cannot turn one into text.
+    // The departures are null until row n, whose departure is such a value.
+    RefDb::Psql(
+        u"CREATE TYPE public.lo AS ENUM ('12345'); "
+        "CREATE FUNCTION public.xf_test_orders(n integer) RETURNS TABLE (order_no integer, state integer, "
+        "amount integer, driver_no integer, departure public.lo, destination text, ordered_at float8, "
+        "ended_at float8) LANGUAGE sql STABLE AS $f$ SELECT i, 0, i, 0, "
+        "CASE WHEN i < n THEN NULL ELSE '12345' END::public.lo, 'row ' || i, 42863.5::float8, "
+        "42863.5::float8 FROM generate_series(1, n) AS i $f$; "
+        "GRANT EXECUTE ON FUNCTION public.xf_test_orders(integer) TO \"Narev\";"_s);
     QCOMPARE(load(*m_report, 6), 5);
     QCOMPARE(m_report->GetRowCount(), 5);
-    QCOMPARE(rowTexts(*m_report, 4).at(4), u"row 5"_s);
+    QCOMPARE(rowTexts(*m_report, 4).at(5), u"row 5"_s);
     QVERIFY(!m_messages->messages().isEmpty());
+    QVERIFY(m_messages->messages().size() <= 11);
     for (const Message& m : m_messages->messages()) {
         QCOMPARE(m.caption, u"진단 정보"_s);
         QCOMPARE(m.icon, MessageIcon::Warning);
