@@ -9,6 +9,7 @@ CRecordOrder::CRecordOrder(const OrderRow& row) : m_nOrderNo(row.nOrderNo), m_nS
 {
     static const QString day = u"%Y-%m-%d"_s;
     static const QString dayTime = u"%m-%d %H:%M"_s;
+    ReserveItems(9);
     AddItem(new CItemIndex);
     AddItem(new CItemDate(row.dtOrder, day));
     AddItem(new CItemState(row.nState));

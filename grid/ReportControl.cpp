@@ -10,6 +10,8 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 
 using namespace Qt::StringLiterals;
@@ -81,8 +83,8 @@ int threeWay(double a, double b)
 
 int CReportItemNumber::Compare(const CReportItem* other, const CReportControl* control) const
 {
-    if (const auto* n = dynamic_cast<const CReportItemNumber*>(other))
-        return threeWay(m_dValue, n->m_dValue);
+    if (other->GetSortKind() == kNumber)
+        return threeWay(GetSortNumber(), other->GetSortNumber());
     return CReportItem::Compare(other, control);
 }
 
@@ -93,14 +95,15 @@ QString CReportItemDateTime::GetCaption() const
     return m_strCaption;
 }
 
+double CReportItemDateTime::GetSortNumber() const
+{
+    return m_value.valid ? m_value.dt : -std::numeric_limits<double>::infinity();
+}
+
 int CReportItemDateTime::Compare(const CReportItem* other, const CReportControl* control) const
 {
-    if (const auto* d = dynamic_cast<const CReportItemDateTime*>(other)) {
-        // Invalid dates sort before every valid one.
-        if (m_value.valid != d->m_value.valid)
-            return m_value.valid ? 1 : -1;
-        return m_value.valid ? threeWay(m_value.dt, d->m_value.dt) : 0;
-    }
+    if (other->GetSortKind() == kNumber)
+        return threeWay(GetSortNumber(), other->GetSortNumber());
     return CReportItem::Compare(other, control);
 }
 
@@ -114,6 +117,11 @@ CReportItem* CReportRecord::AddItem(CReportItem* item)
 {
     m_items.push_back(item);
     return item;
+}
+
+void CReportRecord::ReserveItems(int count)
+{
+    m_items.reserve(static_cast<size_t>(count));
 }
 
 CReportItem* CReportRecord::GetItem(int index) const
@@ -215,19 +223,62 @@ void CReportModel::addColumn()
 
 void CReportModel::order(std::vector<CReportRecord*>& rows, int sortItem, bool ascending) const
 {
-    if (sortItem < 0)
+    if (sortItem < 0 || rows.size() < 2)
         return;
-    const CReportControl* control = m_pControl;
-    std::stable_sort(rows.begin(), rows.end(), [&](const CReportRecord* a, const CReportRecord* b) {
-        const CReportItem* ia = a->GetItem(sortItem);
-        const CReportItem* ib = b->GetItem(sortItem);
-        int r;
-        if (!ia || !ib)
-            r = (ia ? 1 : 0) - (ib ? 1 : 0);
+    const size_t n = rows.size();
+    struct Entry
+    {
+        const CReportItem* item;
+        CReportRecord* record;
+    };
+    std::vector<Entry> entries(n);
+    bool uniform = true;
+    CReportItem::SortKind kind = CReportItem::kCustom;
+    for (size_t i = 0; i < n; ++i) {
+        const CReportItem* item = rows[i]->GetItem(sortItem);
+        entries[i] = {item, rows[i]};
+        const CReportItem::SortKind k = item ? item->GetSortKind() : CReportItem::kCustom;
+        if (i == 0)
+            kind = k;
+        else if (k != kind)
+            uniform = false;
+    }
+    // Sorts positions by a key; stable, so equal keys keep the order of adding.
+    auto sortBy = [&](auto&& less) {
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i)
+            order[i] = static_cast<uint32_t>(i);
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(a, b); });
         else
-            r = ia->Compare(ib, control);
-        return ascending ? r < 0 : r > 0;
-    });
+            std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(b, a); });
+        for (size_t i = 0; i < n; ++i)
+            rows[i] = entries[order[i]].record;
+    };
+    if (uniform && kind == CReportItem::kNumber) {
+        std::vector<double> keys(n);
+        for (size_t i = 0; i < n; ++i) {
+            const double v = entries[i].item->GetSortNumber();
+            keys[i] = std::isnan(v) ? -std::numeric_limits<double>::infinity() : v;
+        }
+        sortBy([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    } else if (uniform && kind == CReportItem::kText) {
+        // Collation keys once per row instead of collating every compared pair.
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            keys.push_back(m_pControl->m_pCollator->sortKey(entries[i].item->GetCaption()));
+        sortBy([&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    } else {
+        const CReportControl* control = m_pControl;
+        sortBy([&](uint32_t a, uint32_t b) {
+            const CReportItem* ia = entries[a].item;
+            const CReportItem* ib = entries[b].item;
+            if (!ia || !ib)
+                return !ia && ib; // rows without the item first
+            return ia->Compare(ib, control) < 0;
+        });
+    }
 }
 
 void CReportModel::populate(int sortItem, bool ascending)

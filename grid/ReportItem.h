@@ -3,6 +3,7 @@
 // owns its records. Items never change after construction, so an item may format its caption the
 // first time it is asked for it and keep it.
 #include "grid/DateText.h"
+#include "grid/ReportPool.h"
 
 #include <QColor>
 #include <QRect>
@@ -65,9 +66,25 @@ public:
     // The default compares captions with the control's text comparison.
     virtual int Compare(const CReportItem* other, const CReportControl* control) const;
 
+    // How the control may sort a column of these items without calling Compare for every pair:
+    // kText, by caption under the control's text comparison (what the default Compare does);
+    // kNumber, by GetSortNumber(); kCustom, only through Compare. A class that overrides Compare
+    // returns kCustom unless its order is one of the other two.
+    enum SortKind
+    {
+        kCustom,
+        kText,
+        kNumber
+    };
+    virtual SortKind GetSortKind() const { return kText; }
+    virtual double GetSortNumber() const { return 0; }
+
     // Draws metrics->strText in args->rcItem when args carries a painter. Overrides may change
     // the metrics first and then call this.
     virtual void OnDrawCaption(const CReportDrawArgs* args, CReportItemMetrics* metrics);
+
+    static void* operator new(std::size_t size) { return keld::detail::PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { keld::detail::PoolFree(p, size); }
 
 protected:
     mutable QString m_strCaption;
@@ -91,6 +108,8 @@ public:
     double GetValue() const { return m_dValue; }
     QString GetCaption() const override;
     int Compare(const CReportItem* other, const CReportControl* control) const override;
+    SortKind GetSortKind() const override { return kNumber; }
+    double GetSortNumber() const override { return m_dValue; }
 
 protected:
     double m_dValue;
@@ -106,6 +125,8 @@ public:
     QString GetFormatString() const { return m_strFormat; }
     QString GetCaption() const override;
     int Compare(const CReportItem* other, const CReportControl* control) const override;
+    SortKind GetSortKind() const override { return kNumber; }
+    double GetSortNumber() const override; // invalid dates before every valid one
 
 private:
     keld::DateValue m_value;
@@ -122,11 +143,16 @@ public:
 
     // Appends an item; the record owns it from now on. Returns it.
     CReportItem* AddItem(CReportItem* item);
+    // Room for count items, so adding them allocates once.
+    void ReserveItems(int count);
     CReportItem* GetItem(int index) const;
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
 
     // Called for every cell of the record that is drawn, before the item's own colour applies.
     virtual void GetItemMetrics(const CReportDrawArgs* args, CReportItemMetrics* metrics);
+
+    static void* operator new(std::size_t size) { return keld::detail::PoolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { keld::detail::PoolFree(p, size); }
 
 private:
     std::vector<CReportItem*> m_items;

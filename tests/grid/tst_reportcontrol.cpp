@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
+#include <functional>
 #include <memory>
 
 using namespace keld;
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void captions();
     void sorting_data();
     void sorting();
+    void customAndMixedColumnsSortThroughCompare();
     void headerClickSortsAndIndexFollows();
     void modelStaysConsistent();
     void resetDeletesRecords();
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void clicks();
     void selectionFollowsSort();
     void columnsShareWidth();
+    void poolReturnsBlocksWhenEmpty();
 };
 
 void TestReportControl::stateWords_data()
@@ -194,6 +197,65 @@ void TestReportControl::sorting()
     report.SetSortColumn(column, ascending);
     fill(report);
     QCOMPARE(shownIds(report), ids);
+}
+
+namespace {
+// Sorts by the length of its text, longest first: only Compare knows that.
+class LengthItem : public CReportItemText
+{
+public:
+    using CReportItemText::CReportItemText;
+    int Compare(const CReportItem* other, const CReportControl*) const override
+    {
+        return int(other->GetCaption().size() - GetCaption().size());
+    }
+    SortKind GetSortKind() const override { return kCustom; }
+};
+
+class OneItemRecord : public CReportRecord
+{
+public:
+    OneItemRecord(CReportItem* item, int id) : m_nId(id) { AddItem(item); }
+    int m_nId;
+};
+
+QList<int> sortedIds(const std::vector<std::function<CReportItem*()>>& items, bool ascending)
+{
+    CReportControl report;
+    report.AddColumn(new CReportColumn(0, {}, 50));
+    report.SetSortColumn(0, ascending);
+    int id = 0;
+    for (const auto& make : items)
+        report.AddRecord(new OneItemRecord(make(), id++));
+    report.Populate();
+    QList<int> ids;
+    for (int r = 0; r < report.GetRowCount(); ++r)
+        ids << static_cast<OneItemRecord*>(report.GetRecordAt(r))->m_nId;
+    return ids;
+}
+} // namespace
+
+void TestReportControl::customAndMixedColumnsSortThroughCompare()
+{
+    const std::vector<std::function<CReportItem*()>> custom{
+        [] { return new LengthItem(u"bb"_s); }, [] { return new LengthItem(u"a"_s); },
+        [] { return new LengthItem(u"ccc"_s); }, [] { return new LengthItem(u"dd"_s); }};
+    QCOMPARE(sortedIds(custom, true), (QList<int>{2, 0, 3, 1}));
+    QCOMPARE(sortedIds(custom, false), (QList<int>{1, 0, 3, 2}));
+    // Numbers and dates together compare by value; a text among them by caption.
+    const std::vector<std::function<CReportItem*()>> mixed{[] { return new CItemNumber(42800); },
+                                                           [] {
+                                                               return new CItemDate({42799.5, true}, {});
+                                                           },
+                                                           [] { return new CItemNumber(5); },
+                                                           [] {
+                                                               return new CItemDate({42790, false}, {});
+                                                           }};
+    QCOMPARE(sortedIds(mixed, true), (QList<int>{3, 2, 1, 0}));
+    const std::vector<std::function<CReportItem*()>> withText{[] { return new CItemNumber(2); },
+                                                              [] { return new CItemText(u"10"_s); },
+                                                              [] { return new CItemNumber(1); }};
+    QCOMPARE(sortedIds(withText, true), (QList<int>{2, 1, 0}));
 }
 
 void TestReportControl::headerClickSortsAndIndexFollows()
@@ -370,6 +432,28 @@ void TestReportControl::columnsShareWidth()
     // Narrower: still filling, still in proportion.
     report.resize(300, 270);
     QCOMPARE(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), report.viewport()->width());
+}
+
+void TestReportControl::poolReturnsBlocksWhenEmpty()
+{
+    QCOMPARE(detail::PoolLiveObjects(), size_t(0));
+    {
+        CReportControl report;
+        addColumns(report);
+        fill(report, std::vector<Values>(2000, kRows[1]));
+        if (detail::PoolLiveObjects() == 0)
+            QSKIP("records come from the global heap in this build");
+        QCOMPARE(detail::PoolLiveObjects(), size_t(2000 * 7));
+        QVERIFY(detail::PoolReservedBytes() > 0);
+        // A reload reuses the places of the records it deletes.
+        const size_t reserved = detail::PoolReservedBytes();
+        report.ResetContent();
+        fill(report, std::vector<Values>(2000, kRows[0]));
+        QCOMPARE(detail::PoolReservedBytes(), reserved);
+        QCOMPARE(text(report, 1999, 4), u"하늘동"_s);
+    }
+    QCOMPARE(detail::PoolLiveObjects(), size_t(0));
+    QCOMPARE(detail::PoolReservedBytes(), size_t(0));
 }
 
 QTEST_MAIN(TestReportControl)
