@@ -159,6 +159,61 @@ QImage topButton(int which)
     return img;
 }
 
+// A magnifier for the search and refresh buttons, which sit flat on the panes' dark blue: white
+// ring and handle round a pale glass.
+QImage magnifier(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(s * 0.42, s * 0.42);
+    const qreal r = s * 0.27;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(kLine.red(), kLine.green(), kLine.blue(), 110));
+    p.drawEllipse(centre, r, r);
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawEllipse(centre + QPointF(-r * 0.35, -r * 0.35), r * 0.22, r * 0.14);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, s * 0.085));
+    p.drawEllipse(centre, r, r);
+    p.setPen(QPen(Qt::white, s * 0.13, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre + QPointF(r * 0.78, r * 0.78), QPointF(s * 0.84, s * 0.84));
+    return img;
+}
+
+// The order button's picture: an arrow going down into an open tray.
+QImage trayArrow(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tray;
+    tray.moveTo(s * 0.10, s * 0.56);
+    tray.lineTo(s * 0.10, s * 0.88);
+    tray.lineTo(s * 0.90, s * 0.88);
+    tray.lineTo(s * 0.90, s * 0.56);
+    p.setPen(QPen(kOrangeDark, s * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tray);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOrange);
+    p.drawRoundedRect(QRectF(s * 0.22, s * 0.70, s * 0.56, s * 0.10), s * 0.03, s * 0.03);
+    QPainterPath arrow;
+    arrow.moveTo(s * 0.41, s * 0.06);
+    arrow.lineTo(s * 0.59, s * 0.06);
+    arrow.lineTo(s * 0.59, s * 0.36);
+    arrow.lineTo(s * 0.74, s * 0.36);
+    arrow.lineTo(s * 0.50, s * 0.64);
+    arrow.lineTo(s * 0.26, s * 0.36);
+    arrow.lineTo(s * 0.41, s * 0.36);
+    arrow.closeSubpath();
+    p.setBrush(kWindowBlue);
+    p.drawPath(arrow);
+    return img;
+}
+
 // An 8-bit picture with a palette of its most used colours (5 bits per channel, averaged), so
 // gradients and smoothed edges survive better than with a fixed colour cube.
 QImage toIndexed8(const QImage& source)
@@ -305,6 +360,9 @@ int main(int argc, char** argv)
     ok &= save(logo(70, true), dir, u"image136.png"_s);
     for (int id : {137, 138, 139})
         ok &= save(topButton(id), dir, u"image%1.png"_s.arg(id));
+    ok &= save(trayArrow(48), dir, u"image140.png"_s);
+    ok &= save(magnifier(48), dir, u"image142.png"_s);
+    ok &= save(magnifier(40), dir, u"image143.png"_s);
     ok &= save(loginBackground(), dir, u"bitmap151.png"_s);
     ok &= save(loginButton(false), dir, u"bitmap152.png"_s);
     ok &= save(loginButton(true), dir, u"bitmap153.png"_s);
