@@ -9,17 +9,18 @@ namespace {
 const keld::DialogTemplate& template135()
 {
     static const keld::DialogTemplate t{
-        135, u"MS Shell Dlg"_s, 8, {309, 177}, u"주소 검색"_s,
+        135,
+        u"MS Shell Dlg"_s,
+        8,
+        {309, 177},
+        u"주소 검색"_s,
         {{1011, keld::ControlKind::Custom, {}, {0, 0, 309, 177}, keld::style::StaticEdge}}};
     return t;
 }
 
 } // namespace
 
-CAutoDong::CAutoDong(QWidget* parent)
-    : QDialog(parent)
-{
-}
+CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent) {}
 
 CAutoDong::~CAutoDong() = default;
 

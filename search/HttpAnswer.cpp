@@ -1,0 +1,187 @@
+#include "search/HttpAnswer.h"
+
+#include <QList>
+
+namespace keld {
+
+namespace {
+constexpr qsizetype kMaxHead = 64 * 1024;
+constexpr qsizetype kMaxChunkLine = 1024;
+} // namespace
+
+HttpAnswerReader::State HttpAnswerReader::fail(GeoStatus why)
+{
+    m_failure = why;
+    m_phase = Phase::Finished;
+    m_pending.clear();
+    return m_state = State::Failed;
+}
+
+HttpAnswerReader::State HttpAnswerReader::done()
+{
+    m_phase = Phase::Finished;
+    m_pending.clear();
+    return m_state = State::Done;
+}
+
+bool HttpAnswerReader::addBody(const char* data, qsizetype size)
+{
+    if (m_body.size() + size > m_maxBody)
+        return false;
+    m_body.append(data, size);
+    return true;
+}
+
+bool HttpAnswerReader::takeLine(QByteArray& line, qsizetype limit, bool& tooLong)
+{
+    tooLong = false;
+    const qsizetype end = m_pending.indexOf("\r\n");
+    if (end < 0) {
+        tooLong = m_pending.size() > limit;
+        return false;
+    }
+    if (end > limit) {
+        tooLong = true;
+        return false;
+    }
+    line = m_pending.left(end);
+    m_pending.remove(0, end + 2);
+    return true;
+}
+
+HttpAnswerReader::State HttpAnswerReader::readHead()
+{
+    const qsizetype end = m_pending.indexOf("\r\n\r\n");
+    if (end < 0)
+        return m_pending.size() > kMaxHead ? fail(GeoStatus::HttpError) : State::More;
+    if (end > kMaxHead)
+        return fail(GeoStatus::HttpError);
+    const QList<QByteArray> lines = m_pending.left(end).split('\n');
+    m_pending.remove(0, end + 4);
+
+    // "HTTP/1.1 200 OK"
+    const QByteArray statusLine = lines.front().trimmed();
+    const QList<QByteArray> parts = statusLine.split(' ');
+    if (parts.size() < 2 || !parts[0].startsWith("HTTP/1."))
+        return fail(GeoStatus::HttpError);
+    bool ok = false;
+    m_statusCode = parts[1].toInt(&ok);
+    if (!ok || m_statusCode != 200)
+        return fail(GeoStatus::HttpError);
+
+    bool chunked = false;
+    qint64 length = -1;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return fail(GeoStatus::HttpError);
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+        if (name == "transfer-encoding") {
+            chunked = value.endsWith("chunked");
+        } else if (name == "content-length") {
+            bool numeric = !value.isEmpty();
+            for (const char c : value)
+                numeric = numeric && c >= '0' && c <= '9';
+            const qint64 n = value.size() <= 18 ? value.toLongLong(&ok) : -1;
+            if (!numeric || !ok || n < 0 || (length >= 0 && n != length))
+                return fail(GeoStatus::HttpError);
+            length = n;
+        }
+    }
+    if (chunked) {
+        m_phase = Phase::ChunkSize;
+    } else if (length >= 0) {
+        if (length > m_maxBody)
+            return fail(GeoStatus::TooLarge);
+        m_left = length;
+        m_phase = Phase::Fixed;
+        m_body.reserve(length);
+    } else {
+        m_phase = Phase::ToClose;
+    }
+    return State::More;
+}
+
+HttpAnswerReader::State HttpAnswerReader::Feed(const char* data, qsizetype size)
+{
+    if (m_state != State::More)
+        return m_state;
+    m_pending.append(data, size);
+
+    for (;;) {
+        switch (m_phase) {
+        case Phase::Head:
+            if (readHead() != State::More || m_phase == Phase::Head)
+                return m_state;
+            break;
+        case Phase::Fixed:
+        case Phase::ChunkData: {
+            const auto take = static_cast<qsizetype>(qMin<qint64>(m_left, m_pending.size()));
+            if (!addBody(m_pending.constData(), take))
+                return fail(GeoStatus::TooLarge);
+            m_pending.remove(0, take);
+            m_left -= take;
+            if (m_left > 0)
+                return State::More;
+            if (m_phase == Phase::Fixed)
+                return done(); // anything after the body is not ours
+            m_phase = Phase::ChunkEnd;
+            break;
+        }
+        case Phase::ToClose:
+            if (!addBody(m_pending.constData(), m_pending.size()))
+                return fail(GeoStatus::TooLarge);
+            m_pending.clear();
+            return State::More;
+        case Phase::ChunkSize: {
+            QByteArray line;
+            bool tooLong = false;
+            if (!takeLine(line, kMaxChunkLine, tooLong))
+                return tooLong ? fail(GeoStatus::HttpError) : State::More;
+            const qsizetype semi = line.indexOf(';');
+            const QByteArray hex = (semi >= 0 ? line.left(semi) : line).trimmed();
+            bool ok = !hex.isEmpty() && hex.size() <= 15;
+            const qint64 n = ok ? hex.toLongLong(&ok, 16) : 0;
+            if (!ok || n < 0)
+                return fail(GeoStatus::HttpError);
+            if (m_body.size() + n > m_maxBody)
+                return fail(GeoStatus::TooLarge);
+            m_left = n;
+            m_phase = n == 0 ? Phase::Trailers : Phase::ChunkData;
+            break;
+        }
+        case Phase::ChunkEnd: // the CRLF after a chunk's data
+            if (m_pending.size() < 2)
+                return State::More;
+            if (!m_pending.startsWith("\r\n"))
+                return fail(GeoStatus::HttpError);
+            m_pending.remove(0, 2);
+            m_phase = Phase::ChunkSize;
+            break;
+        case Phase::Trailers: {
+            QByteArray line;
+            bool tooLong = false;
+            while (takeLine(line, kMaxChunkLine, tooLong))
+                if (line.isEmpty())
+                    return done();
+            return tooLong ? fail(GeoStatus::HttpError) : State::More;
+        }
+        case Phase::Finished:
+            return m_state;
+        }
+    }
+}
+
+HttpAnswerReader::State HttpAnswerReader::Close()
+{
+    if (m_state != State::More)
+        return m_state;
+    if (m_phase == Phase::ToClose)
+        return done();
+    // The head, a Content-Length body or the chunks were cut short.
+    return fail(GeoStatus::Unreachable);
+}
+
+} // namespace keld
