@@ -6,14 +6,21 @@
 // owner's fields; Escape and the close box hide it, the next search shows it again.
 #include "search/CObjAddrData.h"
 #include "search/CObjCustomer.h"
+#include "search/GeoData.h"
 
 #include <QDialog>
 #include <QPointer>
+
+class CReportControl;
+class CReportRecord;
 
 class CAutoDong : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr int kTemplateId = 135;
+    static constexpr int kReportId = 1011;
+
     explicit CAutoDong(QWidget* parent = nullptr);
     ~CAutoDong() override;
 
@@ -29,15 +36,28 @@ public:
     // ID of the edit that started the search) comes back with every pick. Blocks until the service
     // has answered, with the wait cursor showing and user input held back.
     void SearchAddress(const QString& text, int requesterId);
-    // Customer mode: replaces the rows with the shop's customers found for text.
+    // Customer mode: replaces the rows with the shop's customers found for text
+    // ("xf_App_Partner_User_Search_PartnerWeb"). The caller shows the wait cursor around it.
     void SearchCustomer(const QString& text);
 
     // Places the picker under edit (400 x 270 pixels at the edit's left + 3, bottom + 7, in screen
     // coordinates), raises it and shows it without taking the focus; activate also activates it.
     void ShowUnder(QWidget* edit, bool activate = false);
 
+    // Frees the results of the last address search.
+    void ClearGeoResults();
+
+    // Rows added by the searches; they show after Populate (the address grid sorts by "동").
+    void AddAddressRow(const CObjAddrData& result);
+    void AddCustomerRow(const CObjCustomer& customer);
+    void Populate();
+
+    // The grid (control 1011); null before Create.
+    CReportControl* Report() const { return m_wndReport; }
+
     bool m_bCustomerMode = false;
     int m_nRequester = 0;
+    keld::GeoList m_listGeo; // the results of the last address search
 
 Q_SIGNALS:
     // Address mode. data belongs to the row and is valid only during the call; it may be null.
@@ -45,6 +65,16 @@ Q_SIGNALS:
     // Customer mode. data belongs to the row and is valid only during the call.
     void PickedCustomer(const CObjCustomer* data);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void setUpColumns();
+    void pickOnEnter();
+    void pick(CReportRecord* record);
+
+    CReportControl* m_wndReport = nullptr;
     QPointer<QWidget> m_owner;
 };

@@ -1,0 +1,117 @@
+// The customer picker against the reference database: the shop's customers in the procedure's
+// order, texts cut to 31 characters, a null phone shown empty, and the pick handing them on.
+#include "app/CKELDApp.h"
+#include "grid/ReportControl.h"
+#include "search/CAutoDong.h"
+#include "support/TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList column(const CReportControl* report, int c)
+{
+    QStringList out;
+    for (int row = 0; row < report->GetRowCount(); ++row)
+        out << report->model()->index(row, c).data().toString();
+    return out;
+}
+} // namespace
+
+class TestCustomerSearch : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void search_data();
+    void search();
+    void pickHandsOnTheCustomer();
+
+private:
+    std::unique_ptr<FreshSettings> m_settings;
+    std::unique_ptr<QWidget> m_pane;
+    CAutoDong* m_picker = nullptr;
+};
+
+void TestCustomerSearch::init()
+{
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    theApp()->m_nGroupId = 10;
+    theApp()->m_nPartnerId = 1001;
+    m_pane = std::make_unique<QWidget>();
+    m_picker = new CAutoDong;
+    m_picker->m_bCustomerMode = true;
+    m_picker->Create(m_pane.get());
+}
+
+void TestCustomerSearch::cleanup()
+{
+    m_pane.reset();
+    m_settings.reset();
+}
+
+void TestCustomerSearch::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("phones");
+    QTest::newRow("two by ID") << u"kim"_s << QStringList{u"kimcs"_s, u"kimcs2"_s}
+                               << QStringList{u"010-1234-5678"_s, u"010-1234-9999"_s};
+    QTest::newRow("null phone between phones")
+        << u"h"_s << QStringList{u"choi.mj"_s, u"hanjy"_s, u"lee_yh"_s}
+        << QStringList{u"(051) 747-1234"_s, QString(), u"01098765432"_s};
+    QTest::newRow("40-character ID cut to 31")
+        << u"kang"_s << QStringList{u"kang_very_long_customer_identif"_s} << QStringList{u"010-7777-8888"_s};
+    QTest::newRow("apostrophe") << u"O'Neil"_s << QStringList{u"O'Neil"_s} << QStringList{u"010.3333.4444"_s};
+    QTest::newRow("another shop's customers are not found")
+        << u"sea_lover"_s << QStringList{} << QStringList{};
+}
+
+void TestCustomerSearch::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, phones);
+    MessageRecorder messages;
+    m_picker->SearchCustomer(text);
+    QCOMPARE(m_picker->windowTitle(), u"고객 조회"_s);
+    QCOMPARE(column(m_picker->Report(), 1), ids);
+    QCOMPARE(column(m_picker->Report(), 2), phones);
+    QStringList numbers;
+    for (int i = 1; i <= ids.size(); ++i)
+        numbers << QString::number(i);
+    QCOMPARE(column(m_picker->Report(), 0), numbers);
+    QCOMPARE(messages.texts(), QStringList{});
+}
+
+void TestCustomerSearch::pickHandsOnTheCustomer()
+{
+    QList<CObjCustomer> picked;
+    connect(m_picker, &CAutoDong::PickedCustomer, this, [&](const CObjCustomer* c) { picked << *c; });
+    m_picker->SearchCustomer(u"kim"_s);
+    m_picker->Report()->SelectRow(1);
+    QTest::keyClick(m_picker->Report(), Qt::Key_Return);
+    QCOMPARE(picked.size(), 1);
+    QCOMPARE(picked.front().m_nCustomerNo, 109);
+    QCOMPARE(picked.front().m_strCustomerId, u"kimcs2"_s);
+    QCOMPARE(picked.front().m_strPhone, u"010-1234-9999"_s);
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir instanceDir;
+    qputenv("KELD_INSTANCE_DIR", instanceDir.path().toLocal8Bit());
+    CKELDApp app(argc, argv);
+    TestCustomerSearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_customersearch.moc"
