@@ -3,6 +3,7 @@
 #include "GeoTestServer.h"
 #include "search/GeoAnswer.h"
 #include "search/Geocode.h"
+#include "search/HttpAnswer.h"
 #include "support/TestSupport.h"
 
 #include "app/Settings.h"
@@ -55,6 +56,9 @@ private Q_SLOTS:
     void cuts();
     void coordinates_data();
     void coordinates();
+
+    void answerInPieces_data();
+    void answerInPieces();
 
     void requestAsSent_data();
     void requestAsSent();
@@ -206,6 +210,57 @@ void TestGeocode::coordinates()
     EncodeCoordinates(list);
     QCOMPARE(list.front().nX, x);
     QCOMPARE(list.front().nY, y);
+}
+
+void TestGeocode::answerInPieces_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("closeAtEnd");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    const auto ok = int(GeoStatus::Ok);
+    QTest::newRow("Content-Length, more after it")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello, more") << false << ok
+        << QByteArray("hello");
+    QTest::newRow("chunked, extensions and trailers")
+        << QByteArray(
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;a=b\r\nhel\r\n9\r\nlo, world\r\n"
+               "0\r\nX: y\r\n\r\n")
+        << false << ok << QByteArray("hello, world");
+    QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\nServer: x\r\n\r\nabc") << true << ok
+                                 << QByteArray("abc");
+    QTest::newRow("chunk without its CRLF")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhelXX0\r\n\r\n") << false
+        << int(GeoStatus::HttpError) << QByteArray();
+    QTest::newRow("chunk size not hex")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n") << false
+        << int(GeoStatus::HttpError) << QByteArray();
+    QTest::newRow("two different lengths")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << false
+        << int(GeoStatus::HttpError) << QByteArray();
+    QTest::newRow("closed inside the chunks")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab") << true
+        << int(GeoStatus::Unreachable) << QByteArray();
+}
+
+void TestGeocode::answerInPieces()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, closeAtEnd);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    // One byte at a time: every line and chunk boundary falls between two reads somewhere.
+    HttpAnswerReader reader(1024);
+    for (const char c : bytes)
+        reader.Feed(&c, 1);
+    if (closeAtEnd)
+        reader.Close();
+    const GeoStatus got = reader.state() == HttpAnswerReader::State::Done     ? GeoStatus::Ok
+                          : reader.state() == HttpAnswerReader::State::Failed ? reader.failure()
+                                                                              : GeoStatus::TimedOut;
+    QCOMPARE(GeoStatusName(got), GeoStatusName(GeoStatus(status)));
+    if (got == GeoStatus::Ok)
+        QCOMPARE(reader.body(), body);
 }
 
 void TestGeocode::requestAsSent_data()
