@@ -1,5 +1,7 @@
 #include "app/SectionPane.h"
 
+#include "order/CChildOrder.h"
+
 using namespace Qt::StringLiterals;
 
 namespace keld {
@@ -18,7 +20,7 @@ const std::vector<SectionInfo>& Sections()
     static const std::vector<SectionInfo> sections{
         {kSectionMileage, u"마일리지"_s, nullptr},
         {kSectionPay, u"고객결제"_s, nullptr},
-        {kSectionOrder, u"대리접수"_s, nullptr},
+        {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); }},
         {kSectionCoupon, u"쿠폰조회"_s, nullptr},
         {kSectionHistory, u"접수내역 조회"_s, nullptr},
     };

@@ -1,0 +1,488 @@
+#include "order/CChildOrder.h"
+
+#include "app/CKELDApp.h"
+#include "app/KitButton.h"
+#include "app/Message.h"
+#include "app/WaitCursor.h"
+#include "db/CDbQuery.h"
+#include "db/Format.h"
+#include "grid/CRecordOrder.h"
+#include "grid/OrderList.h"
+#include "grid/ReportControl.h"
+#include "order/OrderTemplate.h"
+#include "order/ResultRow.h"
+#include "res/Resources.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace keld::order;
+
+namespace {
+
+constexpr int kMinCalls = 1;
+constexpr int kMaxCalls = 10;
+
+const QString kProcOrderSet = u"xf_App_Customer_OrderSet"_s;
+const QString kProcTodayOrders = u"xf_Partner_TodayOrderGet_PartnerWeb"_s;
+const QString kProcOrderDel = u"xf_OrderDel_PartnerWeb"_s;
+
+template <size_t N> QString fromFixed(const SQLWCHAR (&text)[N])
+{
+    size_t n = 0;
+    while (n < N && text[n])
+        ++n;
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), static_cast<qsizetype>(n));
+}
+
+// The signed-in shop as the login left it in the application object.
+struct Shop
+{
+    int group = 0;
+    int partner = 0;
+    int x = 0;
+    int y = 0;
+    QString address;
+    QString phone;
+};
+
+Shop CurrentShop()
+{
+    const CKELDApp* app = theApp();
+    if (!app)
+        return {};
+    return {app->m_nGroupId, app->m_nPartnerId,           app->m_nPosX,
+            app->m_nPosY,    fromFixed(app->m_szAddress), fromFixed(app->m_szPhone)};
+}
+
+int checkedIndex(QWidget* pane, std::initializer_list<int> ids)
+{
+    int index = 0;
+    for (int id : ids) {
+        if (auto* b = keld::Control<QRadioButton>(pane, id); b && b->isChecked())
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+void setChecked(QWidget* pane, std::initializer_list<int> ids, int index)
+{
+    int i = 0;
+    for (int id : ids) {
+        auto* b = keld::Control<QRadioButton>(pane, id);
+        if (!b)
+            continue;
+        QButtonGroup* group = b->group();
+        const bool exclusive = group && group->exclusive();
+        if (exclusive && i != index)
+            group->setExclusive(false); // lets the last checked button be unchecked
+        b->setChecked(i == index);
+        if (exclusive)
+            group->setExclusive(true);
+        ++i;
+    }
+}
+
+} // namespace
+
+CChildOrder::CChildOrder(QWidget* parent) : keld::SectionPane(parent)
+{
+    m_timerRefresh.setSingleShot(true);
+    connect(&m_timerRefresh, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimerId); });
+    OnInitDialog();
+}
+
+CChildOrder::~CChildOrder() = default;
+
+void CChildOrder::OnInitDialog()
+{
+    keld::BuildTemplate(OrderTemplate(), this, [](const keld::ControlSpec& c, QWidget* parent) -> QWidget* {
+        if (c.id == kReport)
+            return new CReportControl(parent);
+        auto* button = new keld::KitButton(c.caption, parent);
+        button->setAutoDefault(false);
+        return button;
+    });
+
+    m_btnHistory = keld::Control<keld::KitButton>(this, kBtnHistory);
+    m_btnDefault = keld::Control<keld::KitButton>(this, kBtnDefault);
+    m_btnFindStart = keld::Control<keld::KitButton>(this, kBtnFindStart);
+    m_btnFindDest = keld::Control<keld::KitButton>(this, kBtnFindDest);
+    m_btnPlus = keld::Control<keld::KitButton>(this, kBtnPlus);
+    m_btnMinus = keld::Control<keld::KitButton>(this, kBtnMinus);
+    m_btnSubmit = keld::Control<keld::KitButton>(this, kBtnSubmit);
+    m_btnSearch = keld::Control<keld::KitButton>(this, kBtnSearch);
+    m_btnCancelOrder = keld::Control<keld::KitButton>(this, kBtnCancelOrder);
+    m_wndReport = keld::Control<CReportControl>(this, kReport);
+
+    m_btnSearch->SetFlatStyle(true);
+    m_btnSearch->SetImage(keld::ResourcePixmap(keld::kImageRefresh));
+    m_btnSubmit->SetImage(keld::ResourcePixmap(keld::kImageSubmit));
+    for (keld::KitButton* find : {m_btnFindStart, m_btnFindDest}) {
+        find->SetFlatStyle(true);
+        find->SetImage(keld::ResourcePixmap(keld::kImageFind));
+    }
+    ApplyColours();
+
+    connect(m_btnHistory, &QPushButton::clicked, this, &CChildOrder::OnHistory);
+    connect(m_btnSearch, &QPushButton::clicked, this, &CChildOrder::OnSearch);
+    connect(m_btnDefault, &QPushButton::clicked, this, &CChildOrder::OnDefaultLocation);
+    connect(m_btnFindStart, &QPushButton::clicked, this, &CChildOrder::OnFindStart);
+    connect(m_btnFindDest, &QPushButton::clicked, this, &CChildOrder::OnFindDest);
+    connect(m_btnMinus, &QPushButton::clicked, this, &CChildOrder::OnMinus);
+    connect(m_btnPlus, &QPushButton::clicked, this, &CChildOrder::OnPlus);
+    connect(m_btnSubmit, &QPushButton::clicked, this, &CChildOrder::OnSubmit);
+    connect(m_btnCancelOrder, &QPushButton::clicked, this, &CChildOrder::OnCancelOrder);
+    for (int id : {kEditStart, kEditDest})
+        keld::Control<QLineEdit>(this, id)->installEventFilter(this);
+
+    SetupReport();
+    m_bLayoutReady = 1;
+
+    const Shop shop = CurrentShop();
+    m_strStart = shop.address;
+    m_nStartX = shop.x;
+    m_nStartY = shop.y;
+    m_strPhone = keld::FormatPhone(shop.phone);
+    UpdateData(false);
+
+    m_wndPicker.m_bCustomerMode = false;
+    m_wndPicker.Create(this);
+    m_wndPicker.SetOwner(this);
+    connect(&m_wndPicker, &CAutoDong::Picked, this, &CChildOrder::OnAddressPicked, Qt::DirectConnection);
+
+    for (int id : {kEditStart, kEditDest, kEditPhone, kEditMemo, kEditCalls})
+        CenterEditText(id);
+}
+
+void CChildOrder::SetupReport()
+{
+    keld::SetupReport(m_wndReport, keld::ReportLook{28});
+    struct Column
+    {
+        QString caption;
+        int width;
+        Qt::Alignment alignment;
+    };
+    const Column columns[] = {
+        {{}, 45, Qt::AlignHCenter},
+        {u"접수일자"_s, 90, Qt::AlignHCenter},
+        {u"오더상태"_s, 70, Qt::AlignHCenter},
+        {u"금액"_s, 60, Qt::AlignHCenter},
+        {u"출발지"_s, 150, Qt::AlignRight},
+        {u"도착지"_s, 110, Qt::AlignRight},
+        {u"기사번호"_s, 70, Qt::AlignHCenter},
+        {u"접수일시"_s, 100, Qt::AlignHCenter},
+        {u"종료일시"_s, 100, Qt::AlignHCenter},
+    };
+    int index = 0;
+    for (const Column& c : columns) {
+        auto* column = new CReportColumn(index++, c.caption, c.width, true, true, true);
+        column->SetAlignment(c.alignment);
+        m_wndReport->AddColumn(column);
+    }
+    m_wndReport->Populate();
+}
+
+void CChildOrder::ApplyColours()
+{
+    const QBrush back = theApp() ? theApp()->m_brushBack : QBrush(QColor(32, 64, 128));
+    QPalette pane = palette();
+    pane.setBrush(QPalette::Window, back);
+    pane.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pane);
+    setAutoFillBackground(true);
+
+    // The read-only count reads like the labels: white on the pane's colour.
+    auto* calls = keld::Control<QLineEdit>(this, kEditCalls);
+    QPalette count = calls->palette();
+    count.setBrush(QPalette::Base, back);
+    count.setColor(QPalette::Text, Qt::white);
+    calls->setPalette(count);
+
+    // The grid keeps the ordinary light look.
+    m_wndReport->setPalette(QPalette());
+}
+
+bool CChildOrder::UpdateData(bool bSaveAndValidate)
+{
+    auto check = [this](int id) { return keld::Control<QCheckBox>(this, id); };
+    auto edit = [this](int id) { return keld::Control<QLineEdit>(this, id); };
+    const auto transmission = {int(kRadioAuto), int(kRadioManual)};
+    const auto driverSex = {int(kRadioAnySex), int(kRadioMale), int(kRadioFemale)};
+    if (bSaveAndValidate) {
+        m_bShowReceived = check(kChkReceived)->isChecked();
+        m_bShowDispatched = check(kChkDispatched)->isChecked();
+        m_bShowDone = check(kChkDone)->isChecked();
+        m_bShowCancelled = check(kChkCancelled)->isChecked();
+        m_nTransmission = checkedIndex(this, transmission);
+        m_nDriverSex = checkedIndex(this, driverSex);
+        bool ok = false;
+        const int calls = edit(kEditCalls)->text().trimmed().toInt(&ok);
+        if (!ok)
+            return false; // the later fields keep their values, as a failed exchange leaves them
+        m_nCalls = calls;
+        m_strStart = edit(kEditStart)->text();
+        m_strDest = edit(kEditDest)->text();
+        m_strPhone = edit(kEditPhone)->text();
+        m_strMemo = edit(kEditMemo)->text();
+        return true;
+    }
+    check(kChkReceived)->setChecked(m_bShowReceived);
+    check(kChkDispatched)->setChecked(m_bShowDispatched);
+    check(kChkDone)->setChecked(m_bShowDone);
+    check(kChkCancelled)->setChecked(m_bShowCancelled);
+    setChecked(this, transmission, m_nTransmission);
+    setChecked(this, driverSex, m_nDriverSex);
+    edit(kEditCalls)->setText(QString::number(m_nCalls));
+    edit(kEditStart)->setText(m_strStart);
+    edit(kEditDest)->setText(m_strDest);
+    edit(kEditPhone)->setText(m_strPhone);
+    edit(kEditMemo)->setText(m_strMemo);
+    return true;
+}
+
+void CChildOrder::CenterEditText(int controlId)
+{
+    if (auto* edit = keld::Control<QLineEdit>(this, controlId)) {
+        edit->setAlignment((edit->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+        edit->setTextMargins(3, 0, 3, 0);
+    }
+}
+
+void CChildOrder::OnSearch()
+{
+    UpdateData(true);
+    keld::WaitCursor wait;
+    const Shop shop = CurrentShop();
+    const int filter =
+        keld::OrderStateFilter(m_bShowReceived, m_bShowDispatched, m_bShowDone, m_bShowCancelled);
+    keld::LoadOrderList(m_wndReport, kProcTodayOrders, [&](CDbQuery& q) {
+        q.AddInt(shop.group);
+        q.AddInt(shop.partner);
+        q.AddInt(filter);
+    });
+}
+
+void CChildOrder::OnTimer(int id)
+{
+    if (id != kRefreshTimerId)
+        return;
+    m_timerRefresh.stop();
+    OnSearch();
+    if (--m_nRefreshLeft > 0)
+        m_timerRefresh.start(kNextRefreshMs);
+}
+
+void CChildOrder::OnHistory()
+{
+    if (keld::ISectionHost* host = keld::SectionHost(this))
+        host->ShowSection(keld::kSectionHistory);
+}
+
+void CChildOrder::OnDefaultLocation()
+{
+    UpdateData(true);
+    const Shop shop = CurrentShop();
+    m_strStart = shop.address;
+    m_nStartX = shop.x;
+    m_nStartY = shop.y;
+    UpdateData(false);
+}
+
+void CChildOrder::OnMinus()
+{
+    UpdateData(true);
+    if (m_nCalls > kMinCalls)
+        --m_nCalls;
+    UpdateData(false);
+}
+
+void CChildOrder::OnPlus()
+{
+    UpdateData(true);
+    if (m_nCalls < kMaxCalls)
+        ++m_nCalls;
+    UpdateData(false);
+}
+
+void CChildOrder::OnFindStart()
+{
+    UpdateData(true);
+    FindAddress(keld::Control<QLineEdit>(this, kEditStart), m_strStart, kEditStart);
+}
+
+void CChildOrder::OnFindDest()
+{
+    UpdateData(true);
+    FindAddress(keld::Control<QLineEdit>(this, kEditDest), m_strDest, kEditDest);
+}
+
+void CChildOrder::FindAddress(QLineEdit* edit, const QString& text, int controlId)
+{
+    if (text.isEmpty())
+        return;
+    m_wndPicker.SearchAddress(text, controlId);
+    m_wndPicker.ShowUnder(edit); // without taking the focus: the clerk stays in the edit
+}
+
+void CChildOrder::OnAddressPicked(const CObjAddrData* picked, int requesterId)
+{
+    if (picked) {
+        if (requesterId == kEditStart) {
+            m_strStart = picked->m_strAddress;
+            m_nStartX = picked->m_nX;
+            m_nStartY = picked->m_nY;
+            UpdateData(false);
+            keld::Control<QLineEdit>(this, kEditDest)->setFocus();
+        } else if (requesterId == kEditDest) {
+            m_strDest = picked->m_strAddress;
+            UpdateData(false);
+            keld::Control<QLineEdit>(this, kEditMemo)->setFocus();
+        }
+    }
+    if (m_wndPicker.isVisible())
+        m_wndPicker.hide();
+}
+
+void CChildOrder::ResetForm()
+{
+    const Shop shop = CurrentShop();
+    m_strStart = shop.address;
+    m_strPhone = keld::FormatPhone(shop.phone);
+    m_strDest.clear();
+    m_strMemo.clear();
+    m_nStartX = shop.x;
+    m_nStartY = shop.y;
+    m_nTransmission = 0;
+    m_nDriverSex = 0;
+    m_nCalls = 1;
+    UpdateData(false);
+}
+
+void CChildOrder::OnSubmit()
+{
+    UpdateData(true);
+    std::optional<keld::WaitCursor> wait(std::in_place);
+    const Shop shop = CurrentShop();
+    CDbQuery query(kProcOrderSet);
+    if (!query.m_bConnected)
+        return; // the connection's diagnostic has been shown; the form keeps its values
+    ResultRow result;
+    keld::BindResultRow(result, query);
+    for (int call = 1; call <= m_nCalls; ++call) {
+        query.Begin(kProcOrderSet);
+        query.AddInt(shop.group);
+        query.AddInt(shop.partner);
+        query.AddText(m_strPhone);
+        query.AddText(m_strStart);
+        query.AddText(m_strDest);
+        query.AddInt(m_nStartX);
+        query.AddInt(m_nStartY);
+        query.AddInt(call);
+        query.AddInt(m_nCalls);
+        query.AddText(m_strMemo);
+        query.AddInt(m_nTransmission);
+        query.AddInt(m_nDriverSex);
+        query.AddInt(0);
+        const SQLRETURN r = query.Execute();
+        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
+            continue; // shown by the query; the series goes on
+        int rows = 0;
+        if (keld::FetchResultRows(query, &rows) != SQL_NO_DATA)
+            return; // shown by the query; no later call, the form keeps its values
+        if (rows == 0) {
+            // No answer row: whether this call was placed is unknown, so neither a refusal nor
+            // success may be reported, and the form stays as entered.
+            wait.reset();
+            keld::AppMessage(
+                u"%1번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s.arg(
+                    call));
+            return;
+        }
+        if (result.nCode != 1) {
+            const QString message = keld::ResultMessage(result);
+            wait.reset();
+            keld::AppMessage(message);
+            return;
+        }
+    }
+    m_nRefreshLeft = m_nCalls;
+    ResetForm();
+    m_timerRefresh.start(kFirstRefreshMs);
+    wait.reset();
+    keld::AppMessage(u"접수 되었습니다. 잠시만 기다려 주세요."_s);
+}
+
+void CChildOrder::OnCancelOrder()
+{
+    const auto* record = dynamic_cast<const CRecordOrder*>(m_wndReport->GetFirstSelectedRecord());
+    if (!record || record->m_nOrderNo < 1)
+        return;
+    const int orderNo = record->m_nOrderNo; // the record goes with the reload below
+    const Shop shop = CurrentShop();
+    CDbQuery query(kProcOrderDel);
+    query.AddInt(shop.group);
+    query.AddInt(shop.partner);
+    query.AddInt(orderNo);
+    ResultRow result;
+    keld::BindResultRow(result, query);
+    const SQLRETURN r = query.Execute();
+    if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
+        return;
+    int rows = 0;
+    if (keld::FetchResultRows(query, &rows) != SQL_NO_DATA)
+        return;
+    if (rows == 0)
+        keld::AppMessage(u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s);
+    else if (result.nCode != 1)
+        keld::AppMessage(keld::ResultMessage(result));
+    OnSearch();
+}
+
+bool CChildOrder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched->objectName() == keld::ControlName(kEditStart)) {
+                OnFindStart();
+                return true;
+            }
+            if (watched->objectName() == keld::ControlName(kEditDest)) {
+                OnFindDest();
+                return true;
+            }
+        }
+    }
+    return keld::SectionPane::eventFilter(watched, event);
+}
+
+void CChildOrder::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Escape never close or leave the pane.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        keld::SectionPane::keyPressEvent(event);
+    }
+}
+
+void CChildOrder::resizeEvent(QResizeEvent* event)
+{
+    keld::SectionPane::resizeEvent(event);
+    if (m_bLayoutReady) {
+        m_wndReport->setGeometry(320, 80, width() - 320, height() - 160);
+        m_wndReport->update();
+    }
+}

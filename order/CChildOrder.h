@@ -1,0 +1,92 @@
+#pragma once
+// The driver order pane (section 1002). Left: the order form — departure and destination found
+// through the address picker, contact phone, memo, transmission, driver's sex and the number of
+// calls; "접수하기" sends one order call per requested call. Right: the shop's orders of today,
+// filtered by state, refreshed a few times after every submit, and cancellation.
+#include "app/SectionPane.h"
+#include "search/CAutoDong.h"
+
+#include <QTimer>
+
+class CReportControl;
+class QLineEdit;
+
+namespace keld {
+class KitButton;
+}
+
+class CChildOrder : public keld::SectionPane
+{
+    Q_OBJECT
+public:
+    static constexpr int kRefreshTimerId = 1000;
+    static constexpr int kFirstRefreshMs = 1000;
+    static constexpr int kNextRefreshMs = 3000;
+
+    explicit CChildOrder(QWidget* parent = nullptr);
+    ~CChildOrder() override;
+
+    // Button 1010 and every switch to the section: reloads today's orders.
+    void OnSearch() override;
+
+    // Control values <-> members. True when every value could be read.
+    bool UpdateData(bool bSaveAndValidate = true);
+    // Centres a one-line text vertically in its edit, 3 pixels in from the sides.
+    void CenterEditText(int controlId);
+
+    // Handlers (buttons by control ID, the picker's pick, timer 1000).
+    void OnHistory();
+    void OnDefaultLocation();
+    void OnFindStart();
+    void OnFindDest();
+    void OnMinus();
+    void OnPlus();
+    void OnSubmit();
+    void OnAddressPicked(const CObjAddrData* picked, int requesterId);
+    void OnTimer(int id);
+    void OnCancelOrder();
+
+    // The refresh series after a submit (timer 1000); tests look at it.
+    const QTimer& RefreshTimer() const { return m_timerRefresh; }
+
+    CReportControl* m_wndReport = nullptr;
+    int m_bLayoutReady = 0;
+    int m_bShowReceived = 1;
+    int m_bShowDispatched = 1;
+    int m_bShowDone = 1;
+    int m_bShowCancelled = 1;
+    int m_nTransmission = 0;
+    int m_nDriverSex = 0;
+    int m_nCalls = 1;
+    int m_nRefreshLeft = 0;
+    int m_nStartX = 0;
+    int m_nStartY = 0;
+    QString m_strStart;
+    QString m_strDest;
+    QString m_strPhone;
+    QString m_strMemo;
+    CAutoDong m_wndPicker;
+    keld::KitButton* m_btnHistory = nullptr;
+    keld::KitButton* m_btnDefault = nullptr;
+    keld::KitButton* m_btnFindStart = nullptr;
+    keld::KitButton* m_btnFindDest = nullptr;
+    keld::KitButton* m_btnPlus = nullptr;
+    keld::KitButton* m_btnMinus = nullptr;
+    keld::KitButton* m_btnSubmit = nullptr;
+    keld::KitButton* m_btnSearch = nullptr;
+    keld::KitButton* m_btnCancelOrder = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void SetupReport();
+    void ApplyColours();
+    void FindAddress(QLineEdit* edit, const QString& text, int controlId);
+    void ResetForm();
+
+    QTimer m_timerRefresh;
+};

@@ -1,0 +1,607 @@
+// The driver order pane against the reference database, with the geocoding service played by a
+// small HTTP server on loopback: order entry (searches, picks, the call counter, the submit series
+// and its failures) and today's orders (filters, reloads, cancellation).
+#include "../search/GeoTestServer.h"
+#include "app/CKELDApp.h"
+#include "app/KitButton.h"
+#include "app/Settings.h"
+#include "grid/CRecordOrder.h"
+#include "grid/ReportControl.h"
+#include "order/CChildOrder.h"
+#include "order/OrderTemplate.h"
+#include "search/GeoQuery.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstring>
+#include <memory>
+#include <set>
+
+using namespace keld;
+using namespace keld::order;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kShopAddress = u"부산광역시 부산진구 서면로 68"_s;
+constexpr int kShopX = 4059200;
+constexpr int kShopY = 2157700;
+const QString kShopPhone = u"051-808-1234"_s; // the login's 0518081234, formatted
+
+// Two answers of the stand-in service. The titles differ from what is typed, so the tests see
+// that the service's text lands in the edit. Longitudes and latitudes in eighths are exact in
+// binary, so their encodings are too.
+const QByteArray kDepartureXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><result>"
+    "<item><title>부산광역시 부산진구 부전동 168-1</title><localName_3>부전동</localName_3>"
+    "<lng>129.0625</lng><lat>35.1875</lat></item>"
+    "<item><title>부산광역시 부산진구 전포동 200</title><localName_3>전포동</localName_3>"
+    "<lng>129.125</lng><lat>35.25</lat></item></result>";
+const QString kDepartureTitle = u"부산광역시 부산진구 부전동 168-1"_s; // 부전동 sorts first
+constexpr int kDepartureX = 4062500;                                   // (129.0625 - 125) * 1e6
+constexpr int kDepartureY = 2187500;                                   // (35.1875 - 33) * 1e6
+const QByteArray kDestinationXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><result>"
+    "<item><title>부산광역시 해운대구 우동 1408</title><localName_3>우동</localName_3>"
+    "<lng>129.125</lng><lat>35.125</lat></item></result>";
+const QString kDestinationTitle = u"부산광역시 해운대구 우동 1408"_s;
+
+// The section host a pane finds as its parent.
+class Host : public QWidget, public ISectionHost
+{
+public:
+    int ShowSection(int section) override
+    {
+        shown << section;
+        return 0;
+    }
+    QList<int> shown;
+};
+
+template <size_t N> void setFixed(SQLWCHAR (&target)[N], const QString& text)
+{
+    std::memset(target, 0, sizeof target);
+    const qsizetype n = std::min<qsizetype>(text.size(), N - 1);
+    std::memcpy(target, text.utf16(), sizeof(SQLWCHAR) * static_cast<size_t>(n));
+}
+
+// Every call of the order procedure goes through a recorder first, which may also answer in its
+// place: keld.test_script holds, per call number, 'refuse' (code -9 and a text), 'norow' (no row)
+// or 'fail' (an error).
+const QString kOrderSpy = uR"SQL(
+ALTER FUNCTION public.xf_app_customer_orderset(integer, integer, text, text, text, integer, integer,
+    integer, integer, text, integer, integer, integer) RENAME TO xf_real_orderset;
+CREATE TABLE keld.test_calls (n serial, call_no integer, call_count integer);
+CREATE TABLE keld.test_script (call_no integer PRIMARY KEY, action text NOT NULL);
+CREATE FUNCTION public.xf_App_Customer_OrderSet(p_group integer, p_shop integer, p_phone text,
+    p_departure text, p_destination text, p_x integer, p_y integer, p_call_no integer,
+    p_call_count integer, p_memo text, p_transmission integer, p_driver_sex integer, p_option integer)
+RETURNS TABLE (code integer, message text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = keld, public, pg_temp AS $f$
+DECLARE
+    what text;
+BEGIN
+    INSERT INTO keld.test_calls (call_no, call_count) VALUES (p_call_no, p_call_count);
+    SELECT action INTO what FROM keld.test_script WHERE call_no = p_call_no;
+    IF what = 'refuse' THEN
+        RETURN QUERY SELECT -9, '두 번째 콜은 지금 받을 수 없습니다.'::text;
+    ELSIF what = 'norow' THEN
+        RETURN;
+    ELSIF what = 'fail' THEN
+        RAISE EXCEPTION 'call % fails on purpose', p_call_no;
+    ELSE
+        RETURN QUERY SELECT * FROM public.xf_real_orderset(p_group, p_shop, p_phone, p_departure,
+            p_destination, p_x, p_y, p_call_no, p_call_count, p_memo, p_transmission, p_driver_sex, p_option);
+    END IF;
+END
+$f$;
+GRANT EXECUTE ON FUNCTION public.xf_App_Customer_OrderSet(integer, integer, text, text, text, integer,
+    integer, integer, integer, text, integer, integer, integer) TO "Narev";
+)SQL"_s;
+
+} // namespace
+
+class TestChildOrder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    // order entry
+    void startsWithShopDefaults();
+    void threeCallsPlaceThreeOrdersAndRefreshThrice();
+    void refusedCallStopsSeriesAndKeepsForm();
+    void failedCallDoesNotStopSeries();
+    void callWithoutAnswerRowKeepsForm();
+    void unreachableDatabaseSendsNothing();
+    void typedDepartureKeepsPickedCoordinates();
+    void defaultLocationRestoresDeparture();
+    void callCounterStaysWithinOneToTen();
+    void enterSearchesOnlyInAddressEdits();
+    void refreshTimerFires();
+
+    // today's orders
+    void stateFilters_data();
+    void stateFilters();
+    void cancelWithoutSelectionDoesNothing();
+    void cancelAcceptedReloadsWithoutMessage();
+    void cancelRefusedShowsServerTextAndReloads();
+    void cancelWithoutAnswerRowSaysUnknown();
+    void historyButtonShowsHistorySection();
+    void listFollowsPaneSize();
+
+private:
+    QLineEdit* edit(int id) const { return Control<QLineEdit>(m_pane, id); }
+    void click(int id) const { QTest::mouseClick(Control<QAbstractButton>(m_pane, id), Qt::LeftButton); }
+    void enter(int id) const { QTest::keyClick(edit(id), Qt::Key_Return); }
+    // Searches in the edit and picks the picker's first row.
+    void searchAndPick(int id, const QString& typed, const QByteArray& answer);
+    QList<QStringList>
+    newOrders() const; // call_no, call_count, departure, destination, x, y, memo, phone, ...
+    int orderCalls() const;
+    QList<int> shownStates() const;
+    int reloadsSince(const QSignalSpy& resets) const { return int(resets.size()) / 2; }
+
+    std::unique_ptr<FreshSettings> m_settings;
+    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<GeoTestServer> m_geo;
+    std::unique_ptr<Host> m_host;
+    CChildOrder* m_pane = nullptr;
+    int m_nLastOrder = 0;
+};
+
+void TestChildOrder::init()
+{
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    m_geo = std::make_unique<GeoTestServer>();
+    SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), m_geo->baseUrl());
+    m_messages = std::make_unique<MessageRecorder>();
+    m_nLastOrder = RefDb::Psql(u"SELECT coalesce(max(order_no), 0) FROM keld.orders"_s).toInt();
+
+    CKELDApp* app = theApp();
+    app->m_nGroupId = 10;
+    app->m_nPartnerId = 1001;
+    app->m_nPosX = kShopX;
+    app->m_nPosY = kShopY;
+    setFixed(app->m_szAddress, kShopAddress);
+    setFixed(app->m_szPhone, u"0518081234"_s);
+
+    m_host = std::make_unique<Host>();
+    m_host->resize(1100, 560);
+    m_pane = new CChildOrder(m_host.get());
+    m_pane->setGeometry(2, 2, 1096, 546);
+    m_host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    m_host->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+}
+
+void TestChildOrder::cleanup()
+{
+    m_host.reset();
+    m_pane = nullptr;
+    m_messages.reset();
+    m_geo.reset();
+    m_settings.reset();
+}
+
+void TestChildOrder::searchAndPick(int id, const QString& typed, const QByteArray& answer)
+{
+    m_geo->setXml(answer);
+    edit(id)->setFocus();
+    edit(id)->setText(typed);
+    enter(id);
+    CReportControl* picker = m_pane->m_wndPicker.Report();
+    QVERIFY(m_pane->m_wndPicker.isVisible());
+    QVERIFY(picker->GetRowCount() > 0);
+    // The picker shows without taking the focus (the offscreen platform activates every window it
+    // shows; real window systems honour that).
+    if (QGuiApplication::platformName() != u"offscreen")
+        QVERIFY(edit(id)->hasFocus());
+    QTest::mouseClick(picker->viewport(), Qt::LeftButton, {},
+                      picker->visualRect(picker->model()->index(0, 2)).center());
+    QVERIFY(!m_pane->m_wndPicker.isVisible());
+}
+
+QList<QStringList> TestChildOrder::newOrders() const
+{
+    const QString rows = RefDb::Psql(
+        u"SELECT call_no, call_count, departure, destination, pos_x, pos_y, memo, phone, transmission, "
+        "driver_sex, option_code, state FROM keld.orders WHERE order_no > %1 ORDER BY order_no"_s.arg(
+            m_nLastOrder));
+    QList<QStringList> out;
+    for (const QString& line : rows.split(u'\n', Qt::SkipEmptyParts))
+        out << line.split(u'|');
+    return out;
+}
+
+int TestChildOrder::orderCalls() const
+{
+    return RefDb::Psql(u"SELECT count(*) FROM keld.test_calls"_s).toInt();
+}
+
+QList<int> TestChildOrder::shownStates() const
+{
+    QList<int> states;
+    for (int r = 0; r < m_pane->m_wndReport->GetRowCount(); ++r)
+        states << static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(r))->m_nState;
+    return states;
+}
+
+void TestChildOrder::startsWithShopDefaults()
+{
+    QCOMPARE(edit(kEditStart)->text(), kShopAddress);
+    QCOMPARE(edit(kEditDest)->text(), QString());
+    QCOMPARE(edit(kEditPhone)->text(), kShopPhone);
+    QCOMPARE(edit(kEditCalls)->text(), u"1"_s);
+    QVERIFY(edit(kEditCalls)->isReadOnly());
+    QCOMPARE(m_pane->m_nStartX, kShopX);
+    QCOMPARE(m_pane->m_nStartY, kShopY);
+    for (int id : {kChkReceived, kChkDispatched, kChkDone, kChkCancelled})
+        QVERIFY(Control<QCheckBox>(m_pane, id)->isChecked());
+    QVERIFY(Control<QRadioButton>(m_pane, kRadioAuto)->isChecked());
+    QVERIFY(Control<QRadioButton>(m_pane, kRadioAnySex)->isChecked());
+    QVERIFY(!m_pane->m_wndPicker.isVisible());
+    QCOMPARE(m_pane->m_btnSubmit->Image().size(), QSize(48, 48));
+    QCOMPARE(m_pane->m_btnSearch->Image().size(), QSize(48, 48));
+    QCOMPARE(m_pane->m_btnFindStart->Image().size(), QSize(40, 40));
+    QVERIFY(m_pane->m_btnSearch->FlatStyle() && m_pane->m_btnFindDest->FlatStyle() &&
+            !m_pane->m_btnSubmit->FlatStyle());
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0); // set up empty; the main window reloads it
+    const QStringList captions{{},          u"접수일자"_s, u"오더상태"_s, u"금액"_s,    u"출발지"_s,
+                               u"도착지"_s, u"기사번호"_s, u"접수일시"_s, u"종료일시"_s};
+    for (int c = 0; c < captions.size(); ++c)
+        QCOMPARE(m_pane->m_wndReport->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+}
+
+void TestChildOrder::threeCallsPlaceThreeOrdersAndRefreshThrice()
+{
+    RefDb::Psql(kOrderSpy);
+    searchAndPick(kEditStart, u"서면"_s, kDepartureXml);
+    QCOMPARE(edit(kEditStart)->text(), kDepartureTitle);
+    QCOMPARE(m_pane->m_nStartX, kDepartureX);
+    QCOMPARE(m_pane->m_nStartY, kDepartureY);
+    QCOMPARE(m_host->focusWidget(), edit(kEditDest));
+    QVERIFY(m_geo->requestLines().last().contains("q=%ec%84%9c%eb%a9%b4"));
+
+    searchAndPick(kEditDest, u"해운대"_s, kDestinationXml);
+    QCOMPARE(edit(kEditDest)->text(), kDestinationTitle);
+    QCOMPARE(m_host->focusWidget(), edit(kEditMemo));
+    QCOMPARE(m_pane->m_nStartX, kDepartureX); // the destination's coordinates are not kept
+    QCOMPARE(m_pane->m_nStartY, kDepartureY);
+
+    edit(kEditMemo)->insert(u"O'Neil 씨, 1층 (뒷문)"_s); // keyClicks types ASCII only
+    click(kBtnPlus);
+    click(kBtnPlus);
+    QCOMPARE(edit(kEditCalls)->text(), u"3"_s);
+    QTest::mouseClick(Control<QRadioButton>(m_pane, kRadioManual), Qt::LeftButton);
+    QTest::mouseClick(Control<QRadioButton>(m_pane, kRadioFemale), Qt::LeftButton);
+
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
+
+    const QList<QStringList> orders = newOrders();
+    QCOMPARE(orders.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList& o = orders[i];
+        QCOMPARE(o[0], QString::number(i + 1)); // call number
+        QCOMPARE(o[1], u"3"_s);                 // calls of the order
+        QCOMPARE(o[2], kDepartureTitle);
+        QCOMPARE(o[3], kDestinationTitle);
+        QCOMPARE(o[4], QString::number(kDepartureX));
+        QCOMPARE(o[5], QString::number(kDepartureY));
+        QCOMPARE(o[6], u"O'Neil 씨, 1층 (뒷문)"_s);
+        QCOMPARE(o[7], kShopPhone);
+        QCOMPARE(o[8], u"1"_s);  // manual
+        QCOMPARE(o[9], u"2"_s);  // female
+        QCOMPARE(o[10], u"0"_s); // the constant last argument
+    }
+    QCOMPARE(orderCalls(), 3);
+
+    // The form is back at the shop's defaults.
+    QCOMPARE(edit(kEditStart)->text(), kShopAddress);
+    QCOMPARE(edit(kEditDest)->text(), QString());
+    QCOMPARE(edit(kEditMemo)->text(), QString());
+    QCOMPARE(edit(kEditPhone)->text(), kShopPhone);
+    QCOMPARE(edit(kEditCalls)->text(), u"1"_s);
+    QCOMPARE(m_pane->m_nStartX, kShopX);
+    QCOMPARE(m_pane->m_nStartY, kShopY);
+    QVERIFY(Control<QRadioButton>(m_pane, kRadioAuto)->isChecked());
+    QVERIFY(Control<QRadioButton>(m_pane, kRadioAnySex)->isChecked());
+
+    // One reload per call: 1 s after the submit, then 3 s after each reload.
+    QCOMPARE(m_pane->m_nRefreshLeft, 3);
+    QVERIFY(m_pane->RefreshTimer().isActive());
+    QCOMPARE(m_pane->RefreshTimer().interval(), CChildOrder::kFirstRefreshMs);
+    QCOMPARE(reloadsSince(resets), 0);
+    for (int tick = 1; tick <= 3; ++tick) {
+        m_pane->OnTimer(CChildOrder::kRefreshTimerId);
+        QCOMPARE(reloadsSince(resets), tick);
+        QCOMPARE(m_pane->RefreshTimer().isActive(), tick < 3);
+        if (tick < 3)
+            QCOMPARE(m_pane->RefreshTimer().interval(), CChildOrder::kNextRefreshMs);
+    }
+    m_pane->OnTimer(CChildOrder::kRefreshTimerId + 1); // another timer: nothing
+    QCOMPARE(reloadsSince(resets), 3);
+    QVERIFY(m_pane->m_wndReport->GetRowCount() >= 3);
+    QCOMPARE(static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(0))->m_nOrderNo, m_nLastOrder + 3);
+}
+
+void TestChildOrder::refusedCallStopsSeriesAndKeepsForm()
+{
+    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'refuse');"_s);
+    edit(kEditDest)->setText(u"도착지 그대로"_s);
+    edit(kEditMemo)->setText(u"메모 그대로"_s);
+    click(kBtnPlus);
+    click(kBtnPlus);
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->texts(), QStringList{u"두 번째 콜은 지금 받을 수 없습니다."_s});
+    QCOMPARE(m_messages->messages().first().caption, ProgramName());
+    QCOMPARE(newOrders().size(), 1); // the first stays placed
+    QCOMPARE(orderCalls(), 2);       // the third is not sent
+    QCOMPARE(edit(kEditDest)->text(), u"도착지 그대로"_s);
+    QCOMPARE(edit(kEditMemo)->text(), u"메모 그대로"_s);
+    QCOMPARE(edit(kEditCalls)->text(), u"3"_s);
+    QVERIFY(!m_pane->RefreshTimer().isActive());
+
+    // A second press sends the whole order again, from call 1.
+    RefDb::Psql(u"DELETE FROM keld.test_script; TRUNCATE keld.test_calls;"_s);
+    m_messages->clear();
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
+    QCOMPARE(RefDb::Psql(u"SELECT string_agg(call_no::text, ',' ORDER BY n) FROM keld.test_calls"_s),
+             u"1,2,3"_s);
+}
+
+void TestChildOrder::failedCallDoesNotStopSeries()
+{
+    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'fail');"_s);
+    click(kBtnPlus);
+    click(kBtnPlus);
+    click(kBtnSubmit);
+    const QList<Message> shown = m_messages->messages();
+    QVERIFY(shown.size() >= 2);
+    QCOMPARE(shown.first().caption, u"진단 정보"_s);
+    QVERIFY(shown.first().text.contains(u"call 2 fails on purpose"_s));
+    QCOMPARE(shown.last().text, u"접수 되었습니다. 잠시만 기다려 주세요."_s);
+    const QList<QStringList> orders = newOrders();
+    QCOMPARE(orders.size(), 2);
+    QCOMPARE(orders[0][0], u"1"_s);
+    QCOMPARE(orders[1][0], u"3"_s);
+    QCOMPARE(edit(kEditCalls)->text(), u"1"_s);
+    QVERIFY(m_pane->RefreshTimer().isActive());
+}
+
+void TestChildOrder::callWithoutAnswerRowKeepsForm()
+{
+    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'norow');"_s);
+    edit(kEditMemo)->setText(u"두 콜"_s);
+    click(kBtnPlus);
+    click(kBtnSubmit);
+    QCOMPARE(
+        m_messages->texts(),
+        QStringList{u"2번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s});
+    QCOMPARE(newOrders().size(), 1);
+    QCOMPARE(edit(kEditMemo)->text(), u"두 콜"_s);
+    QCOMPARE(edit(kEditCalls)->text(), u"2"_s);
+    QVERIFY(!m_pane->RefreshTimer().isActive());
+}
+
+void TestChildOrder::unreachableDatabaseSendsNothing()
+{
+    SetSettingValue(u"DB_CONNECTION"_s,
+                    RefDb::ConnectionString().replace(QRegularExpression(u"PORT=\\d+"_s), u"PORT=1"_s));
+    edit(kEditMemo)->setText(u"보내지 않음"_s);
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QCOMPARE(m_messages->messages().first().caption, u"진단 정보"_s);
+    QCOMPARE(edit(kEditMemo)->text(), u"보내지 않음"_s);
+    QVERIFY(!m_pane->RefreshTimer().isActive());
+    RefDb::UseInSettings();
+    QCOMPARE(newOrders().size(), 0);
+}
+
+void TestChildOrder::typedDepartureKeepsPickedCoordinates()
+{
+    searchAndPick(kEditStart, u"서면"_s, kDepartureXml);
+    edit(kEditStart)->setText(u"서면시장 앞 (손님이 직접 적음)"_s);
+    click(kBtnSubmit);
+    const QList<QStringList> orders = newOrders();
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE(orders[0][2], u"서면시장 앞 (손님이 직접 적음)"_s);
+    QCOMPARE(orders[0][4], QString::number(kDepartureX));
+    QCOMPARE(orders[0][5], QString::number(kDepartureY));
+    QCOMPARE(orders[0][3], QString()); // an empty destination is sent as an empty text
+}
+
+void TestChildOrder::defaultLocationRestoresDeparture()
+{
+    searchAndPick(kEditStart, u"서면"_s, kDepartureXml);
+    edit(kEditMemo)->setText(u"그대로"_s);
+    click(kBtnDefault);
+    QCOMPARE(edit(kEditStart)->text(), kShopAddress);
+    QCOMPARE(m_pane->m_nStartX, kShopX);
+    QCOMPARE(m_pane->m_nStartY, kShopY);
+    QCOMPARE(edit(kEditMemo)->text(), u"그대로"_s);
+}
+
+void TestChildOrder::callCounterStaysWithinOneToTen()
+{
+    click(kBtnMinus);
+    QCOMPARE(edit(kEditCalls)->text(), u"1"_s);
+    for (int i = 0; i < 12; ++i)
+        click(kBtnPlus);
+    QCOMPARE(edit(kEditCalls)->text(), u"10"_s);
+    QCOMPARE(m_pane->m_nCalls, 10);
+    click(kBtnMinus);
+    QCOMPARE(edit(kEditCalls)->text(), u"9"_s);
+    // The count cannot be typed.
+    edit(kEditCalls)->setFocus();
+    QTest::keyClicks(edit(kEditCalls), u"5"_s);
+    QCOMPARE(edit(kEditCalls)->text(), u"9"_s);
+}
+
+void TestChildOrder::enterSearchesOnlyInAddressEdits()
+{
+    m_geo->setXml(kDepartureXml);
+    edit(kEditStart)->clear();
+    edit(kEditStart)->setFocus();
+    enter(kEditStart);
+    edit(kEditPhone)->setFocus();
+    enter(kEditPhone);
+    edit(kEditMemo)->setText(u"서면"_s);
+    edit(kEditMemo)->setFocus();
+    enter(kEditMemo);
+    QTest::keyClick(edit(kEditMemo), Qt::Key_Escape);
+    QVERIFY(m_geo->requestLines().isEmpty());
+    QVERIFY(!m_pane->m_wndPicker.isVisible());
+    QVERIFY(m_pane->isVisible());
+    QVERIFY(m_messages->messages().isEmpty());
+    QVERIFY(m_host->shown.isEmpty());
+
+    // The search button does what Enter does, also for the destination.
+    edit(kEditDest)->setText(u"해운대"_s);
+    click(kBtnFindDest);
+    QCOMPARE(m_geo->requestLines().size(), 1);
+    QVERIFY(m_pane->m_wndPicker.isVisible());
+    QCOMPARE(m_pane->m_wndPicker.m_nRequester, int(kEditDest));
+}
+
+void TestChildOrder::refreshTimerFires()
+{
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
+    QTRY_COMPARE_WITH_TIMEOUT(reloadsSince(resets), 1, 10000);
+    QVERIFY(!m_pane->RefreshTimer().isActive()); // one call, one reload
+    QCOMPARE(m_pane->m_wndReport->GetRowCount() > 0, true);
+}
+
+void TestChildOrder::stateFilters_data()
+{
+    QTest::addColumn<QList<int>>("boxes"); // 1029, 1030, 1031, 1038
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QList<int>>("states");
+    QTest::newRow("all four, 255") << QList<int>{1, 1, 1, 1} << 255 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("none, 0") << QList<int>{0, 0, 0, 0} << 0 << QList<int>{};
+    QTest::newRow("received and cancelled, 135")
+        << QList<int>{1, 0, 0, 1} << 135 << QList<int>{0, 1, 2, 7, 8};
+    QTest::newRow("dispatched alone, 56") << QList<int>{0, 1, 0, 0} << 56 << QList<int>{3, 4, 5};
+    QTest::newRow("completed alone, 64") << QList<int>{0, 0, 1, 0} << 64 << QList<int>{6};
+}
+
+void TestChildOrder::stateFilters()
+{
+    QFETCH(QList<int>, boxes);
+    QFETCH(int, filter);
+    QFETCH(QList<int>, states);
+    const int ids[] = {kChkReceived, kChkDispatched, kChkDone, kChkCancelled};
+    for (int i = 0; i < 4; ++i)
+        Control<QCheckBox>(m_pane, ids[i])->setChecked(boxes[i]);
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0); // ticking alone does not reload
+    click(kBtnSearch);
+    QVERIFY(m_messages->messages().isEmpty());
+    const int expected = RefDb::Psql(u"SELECT count(*) FROM keld.orders WHERE partner_id = 1001 "
+                                     "AND ordered_at >= current_date AND ordered_at < current_date + 1 "
+                                     "AND (%1 & keld.state_bit(state)) <> 0"_s.arg(filter))
+                             .toInt();
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), expected);
+    const QList<int> shown = shownStates();
+    QCOMPARE(std::set<int>(shown.begin(), shown.end()), std::set<int>(states.begin(), states.end()));
+}
+
+void TestChildOrder::cancelWithoutSelectionDoesNothing()
+{
+    m_pane->OnSearch();
+    QVERIFY(m_pane->m_wndReport->GetRowCount() > 0);
+    const QString before =
+        RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnCancelOrder);
+    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s),
+             before);
+}
+
+void TestChildOrder::cancelAcceptedReloadsWithoutMessage()
+{
+    m_pane->OnSearch();
+    const QList<int> states = shownStates();
+    const int row = int(states.indexOf(0));
+    QVERIFY(row >= 0);
+    const int orderNo = static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(row))->m_nOrderNo;
+    m_pane->m_wndReport->SelectRow(row);
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnCancelOrder);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+    QCOMPARE(RefDb::Psql(u"SELECT state FROM keld.orders WHERE order_no = %1"_s.arg(orderNo)), u"7"_s);
+    QCOMPARE(reloadsSince(resets), 1);
+    for (int r = 0; r < m_pane->m_wndReport->GetRowCount(); ++r) {
+        const auto* record = static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(r));
+        if (record->m_nOrderNo == orderNo)
+            QCOMPARE(m_pane->m_wndReport->model()->index(r, 2).data().toString(), u"취소"_s);
+    }
+}
+
+void TestChildOrder::cancelRefusedShowsServerTextAndReloads()
+{
+    m_pane->OnSearch();
+    const int row = int(shownStates().indexOf(3));
+    QVERIFY(row >= 0);
+    m_pane->m_wndReport->SelectRow(row);
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnCancelOrder);
+    QCOMPARE(m_messages->texts(),
+             QStringList{u"배차된 오더는 취소할 수 없습니다. 상황실로 연락해 주세요."_s});
+    QCOMPARE(reloadsSince(resets), 1);
+}
+
+void TestChildOrder::cancelWithoutAnswerRowSaysUnknown()
+{
+    RefDb::Psql(u"CREATE OR REPLACE FUNCTION public.xf_OrderDel_PartnerWeb(p_group integer, p_shop integer, "
+                "p_order integer) RETURNS TABLE (code integer, message text) LANGUAGE sql AS "
+                "$f$ SELECT 1, ''::text WHERE false $f$;"_s);
+    m_pane->OnSearch();
+    m_pane->m_wndReport->SelectRow(0);
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    click(kBtnCancelOrder);
+    QCOMPARE(m_messages->texts(),
+             QStringList{u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s});
+    QCOMPARE(reloadsSince(resets), 1);
+}
+
+void TestChildOrder::historyButtonShowsHistorySection()
+{
+    edit(kEditMemo)->setText(u"남겨 둠"_s);
+    click(kBtnHistory);
+    QCOMPARE(m_host->shown, QList<int>{kSectionHistory});
+    QCOMPARE(edit(kEditMemo)->text(), u"남겨 둠"_s);
+}
+
+void TestChildOrder::listFollowsPaneSize()
+{
+    m_pane->resize(1000, 500);
+    QCOMPARE(m_pane->m_wndReport->geometry(), QRect(320, 80, 680, 340));
+    QCOMPARE(Control<QLineEdit>(m_pane, kEditStart)->isVisible(), true);
+}
+
+int main(int argc, char** argv)
+{
+    CKELDApp app(argc, argv);
+    TestChildOrder test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_childorder.moc"
