@@ -1,0 +1,209 @@
+// Today's orders, 100,000 rows: loaded into the order pane's grid (OnSearch until the rows are in
+// and painted once, offscreen) against the same rows fetched with plain ODBC into the same fixed
+// row buffer. Prints both times, the peak memory of each, the memory per loaded row, the time to
+// sort by a column, what one repaint allocates, and last the ratio of the two load times.
+// Every grid round after the first is a reload, so it also deletes the rows of the round before.
+#include "app/CKELDApp.h"
+#include "app/Settings.h"
+#include "grid/OrderRow.h"
+#include "grid/ReportControl.h"
+#include "order/CChildOrder.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+std::size_t g_allocations = 0;
+}
+
+// Counts the C++ allocations of the process, to show what one repaint of the loaded grid costs.
+void* operator new(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+constexpr int kRounds = 5;
+constexpr int kGroup = 10;
+constexpr int kShop = 1001;
+
+// Peak resident memory since the last reset, in KiB (Linux).
+long long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long long HeapInUse()
+{
+    return static_cast<long long>(mallinfo2().uordblks);
+}
+
+// The rows through the ODBC API alone, into one bound OrderRow fixed up after every fetch.
+int PlainFetch(const std::u16string& connection)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)),
+                  0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    SQLWCHAR out[256];
+    SQLSMALLINT outLength = 0;
+    SQLDriverConnectW(dbc, nullptr,
+                      const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connection.c_str())), SQL_NTS,
+                      out, 256, &outLength, SQL_DRIVER_NOPROMPT);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    OrderRow row;
+    ClearRow(row);
+    SQLBindCol(stmt, 1, SQL_C_LONG, &row.nOrderNo, 0, &row.nInd[0]);
+    SQLBindCol(stmt, 2, SQL_C_LONG, &row.nState, 0, &row.nInd[1]);
+    SQLBindCol(stmt, 3, SQL_C_LONG, &row.nAmount, 0, &row.nInd[2]);
+    SQLBindCol(stmt, 4, SQL_C_LONG, &row.nDriverNo, 0, &row.nInd[3]);
+    SQLBindCol(stmt, 5, SQL_C_WCHAR, row.szStart, sizeof row.szStart, &row.nStartLen);
+    SQLBindCol(stmt, 6, SQL_C_WCHAR, row.szDest, sizeof row.szDest, &row.nDestLen);
+    SQLBindCol(stmt, 7, SQL_C_DOUBLE, &row.dtOrder.dt, 0, &row.nInd[4]);
+    SQLBindCol(stmt, 8, SQL_C_DOUBLE, &row.dtEnd.dt, 0, &row.nInd[5]);
+    // The call the pane makes for kGroup, kShop and every state.
+    static const std::u16string call = u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}";
+    int rows = 0;
+    if (SQL_SUCCEEDED(SQLExecDirectW(
+            stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())), SQL_NTS)))
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+            FixRow(row);
+            ++rows;
+        }
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
+}
+
+// One reload of the pane's list, until the rows are in and painted once.
+int GridLoad(CChildOrder& pane)
+{
+    pane.OnSearch();
+    pane.m_wndReport->viewport()->repaint();
+    return pane.m_wndReport->GetRowCount();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CKELDApp app(argc, argv);
+    const QString connection = qEnvironmentVariable("KELD_BENCH_CONNECTION");
+    if (connection.isEmpty()) {
+        std::fprintf(stderr, "KELD_BENCH_CONNECTION is not set\n");
+        return 2;
+    }
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    keld::SetSettingValue(QStringLiteral("DB_CONNECTION"), connection);
+    const std::u16string plainConnection = connection.toStdU16String();
+    app.m_nGroupId = kGroup;
+    app.m_nPartnerId = kShop;
+
+    CChildOrder pane;
+    pane.resize(1400, 900);
+    pane.show();
+    QCoreApplication::processEvents();
+
+    // Memory: the plain fetch first, then the grid, each with its own peak.
+    ResetPeak();
+    const long long basePlain = PeakKiB();
+    const int plainRows = PlainFetch(plainConnection);
+    const long long peakPlain = PeakKiB();
+    ResetPeak();
+    const long long heapBefore = HeapInUse();
+    const int gridRows = GridLoad(pane);
+    const long long peakGrid = PeakKiB();
+    const long long heapGrid = HeapInUse() - heapBefore;
+    if (plainRows != gridRows || gridRows < 100000) {
+        std::fprintf(stderr, "rows differ or too few: plain %d, grid %d\n", plainRows, gridRows);
+        return 1;
+    }
+
+    // Time: interleaved rounds so both see the same machine load; each grid round is a full reload.
+    std::vector<double> plainMs, gridMs;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+        timer.start();
+        PlainFetch(plainConnection);
+        plainMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        GridLoad(pane);
+        gridMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
+    // What one repaint of a full screen of rows allocates (Qt's text layout included).
+    pane.m_wndReport->viewport()->repaint();
+    const std::size_t before = g_allocations;
+    pane.m_wndReport->viewport()->repaint();
+    const std::size_t perRepaint = g_allocations - before;
+
+    // Sorting by a header click: a text column (Korean collation) and a number column.
+    QHeaderView* header = pane.m_wndReport->horizontalHeader();
+    timer.start();
+    Q_EMIT header->sectionClicked(4);
+    pane.m_wndReport->viewport()->repaint();
+    const double sortTextMs = timer.nsecsElapsed() / 1e6;
+    timer.start();
+    Q_EMIT header->sectionClicked(3);
+    pane.m_wndReport->viewport()->repaint();
+    const double sortNumberMs = timer.nsecsElapsed() / 1e6;
+
+    const double plain = Median(plainMs);
+    const double grid = Median(gridMs);
+    std::printf("rows: %d\n", gridRows);
+    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
+    std::printf("grid load (OnSearch, populated and painted): %.1f ms (median of %d)\n", grid, kRounds);
+    std::printf("peak memory, plain fetch: %lld KiB (%lld KiB above the start)\n", peakPlain,
+                peakPlain - basePlain);
+    std::printf("peak memory, grid load: %lld KiB\n", peakGrid);
+    std::printf(
+        "memory per row above the plain fetch's peak: %.0f bytes (heap held by the loaded grid: %.0f bytes "
+        "per row)\n",
+        (peakGrid - peakPlain) * 1024.0 / gridRows, static_cast<double>(heapGrid) / gridRows);
+    std::printf("sort by departure (text): %.1f ms; by amount (number): %.1f ms\n", sortTextMs, sortNumberMs);
+    std::printf("allocations in one repaint of the loaded grid: %zu\n", perRepaint);
+    std::printf("ratio: %.3f\n", grid / plain);
+    return 0;
+}
