@@ -394,12 +394,12 @@ void CChildOrder::OnSubmit()
         const SQLRETURN r = query.Execute();
         if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
             continue; // shown by the query; the series goes on
-        int rows = 0;
-        if (keld::FetchResultRows(query, &rows) != SQL_NO_DATA)
+        bool known = false;
+        if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
             return; // shown by the query; no later call, the form keeps its values
-        if (rows == 0) {
-            // No answer row: whether this call was placed is unknown, so neither a refusal nor
-            // success may be reported, and the form stays as entered.
+        if (!known) {
+            // No answer row (or one without a code): whether this call was placed is unknown, so
+            // neither a refusal nor success may be reported, and the form stays as entered.
             wait.reset();
             keld::AppMessage(
                 u"%1번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s.arg(
@@ -436,10 +436,10 @@ void CChildOrder::OnCancelOrder()
     const SQLRETURN r = query.Execute();
     if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
         return;
-    int rows = 0;
-    if (keld::FetchResultRows(query, &rows) != SQL_NO_DATA)
+    bool known = false;
+    if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
         return;
-    if (rows == 0)
+    if (!known)
         keld::AppMessage(u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s);
     else if (result.nCode != 1)
         keld::AppMessage(keld::ResultMessage(result));

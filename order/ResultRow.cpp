@@ -22,14 +22,18 @@ QString ResultMessage(const ResultRow& row)
                               static_cast<qsizetype>(chars));
 }
 
-SQLRETURN FetchResultRows(CDbQuery& query, int* rows)
+SQLRETURN FetchResult(CDbQuery& query, ResultRow& row, bool* known)
 {
+    row.nCode = 0;
+    row.nCodeInd = SQL_NULL_DATA;
+    row.szMessage[0] = 0;
+    row.nMessageLen = 0;
     int n = 0;
     SQLRETURN f = query.Fetch();
     for (; SQL_SUCCEEDED(f); f = query.Fetch())
         ++n;
-    if (rows)
-        *rows = n;
+    if (known)
+        *known = n > 0 && row.nCodeInd != SQL_NULL_DATA;
     return f;
 }
 

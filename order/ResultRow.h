@@ -23,8 +23,9 @@ void BindResultRow(ResultRow& row, CDbQuery& query);
 QString ResultMessage(const ResultRow& row);
 
 // Fetches until a fetch brings no row (SQL_NO_DATA, SQL_ERROR); the last row fetched counts.
-// Returns that fetch's code; rows tells how many rows arrived.
-SQLRETURN FetchResultRows(CDbQuery& query, int* rows);
+// Returns that fetch's code. known tells whether a row with a result code arrived: without one the
+// outcome of the call is unknown (row is cleared first, so nothing of an earlier call remains).
+SQLRETURN FetchResult(CDbQuery& query, ResultRow& row, bool* known);
 
 // The state filter of today's orders: "접수" states 0-2 (7), "배차" states 3-5 (56), "완료" state 6
 // (64), "취소" state 7 (128).

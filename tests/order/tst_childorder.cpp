@@ -73,8 +73,8 @@ template <size_t N> void setFixed(SQLWCHAR (&target)[N], const QString& text)
 }
 
 // Every call of the order procedure goes through a recorder first, which may also answer in its
-// place: keld.test_script holds, per call number, 'refuse' (code -9 and a text), 'norow' (no row)
-// or 'fail' (an error).
+// place: keld.test_script holds, per call number, 'refuse' (code -9 and a text), 'norow' (no row),
+// 'nocode' (a row without a result code) or 'fail' (an error).
 const QString kOrderSpy = uR"SQL(
 ALTER FUNCTION public.xf_app_customer_orderset(integer, integer, text, text, text, integer, integer,
     integer, integer, text, integer, integer, integer) RENAME TO xf_real_orderset;
@@ -94,6 +94,8 @@ BEGIN
         RETURN QUERY SELECT -9, '두 번째 콜은 지금 받을 수 없습니다.'::text;
     ELSIF what = 'norow' THEN
         RETURN;
+    ELSIF what = 'nocode' THEN
+        RETURN QUERY SELECT NULL::integer, '결과 코드 없음'::text;
     ELSIF what = 'fail' THEN
         RAISE EXCEPTION 'call % fails on purpose', p_call_no;
     ELSE
@@ -120,7 +122,8 @@ private Q_SLOTS:
     void threeCallsPlaceThreeOrdersAndRefreshThrice();
     void refusedCallStopsSeriesAndKeepsForm();
     void failedCallDoesNotStopSeries();
-    void callWithoutAnswerRowKeepsForm();
+    void callWithoutResultKeepsForm_data();
+    void callWithoutResultKeepsForm();
     void unreachableDatabaseSendsNothing();
     void typedDepartureKeepsPickedCoordinates();
     void defaultLocationRestoresDeparture();
@@ -383,9 +386,17 @@ void TestChildOrder::failedCallDoesNotStopSeries()
     QVERIFY(m_pane->RefreshTimer().isActive());
 }
 
-void TestChildOrder::callWithoutAnswerRowKeepsForm()
+void TestChildOrder::callWithoutResultKeepsForm_data()
 {
-    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'norow');"_s);
+    QTest::addColumn<QString>("action");
+    QTest::newRow("no row") << u"norow"_s;
+    QTest::newRow("no result code") << u"nocode"_s;
+}
+
+void TestChildOrder::callWithoutResultKeepsForm()
+{
+    QFETCH(QString, action);
+    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, '%1');"_s.arg(action));
     edit(kEditMemo)->setText(u"두 콜"_s);
     click(kBtnPlus);
     click(kBtnSubmit);
