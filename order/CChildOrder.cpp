@@ -392,14 +392,15 @@ void CChildOrder::OnSubmit()
         query.AddInt(m_nDriverSex);
         query.AddInt(0);
         const SQLRETURN r = query.Execute();
-        if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
-            continue; // shown by the query; the series goes on
         bool known = false;
-        if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
-            return; // shown by the query; no later call, the form keeps its values
+        if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+            if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
+                return; // shown by the query; no later call, the form keeps its values
+        }
         if (!known) {
-            // No answer row (or one without a code): whether this call was placed is unknown, so
-            // neither a refusal nor success may be reported, and the form stays as entered.
+            // A failed call (its diagnostics have been shown) or no answer row (or one without a
+            // code): whether this call was placed is unknown, so neither a refusal nor success may
+            // be reported, no later call is made, and the form stays as entered.
             wait.reset();
             keld::AppMessage(
                 u"%1번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s.arg(

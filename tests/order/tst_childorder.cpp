@@ -121,7 +121,7 @@ private Q_SLOTS:
     void startsWithShopDefaults();
     void threeCallsPlaceThreeOrdersAndRefreshThrice();
     void refusedCallStopsSeriesAndKeepsForm();
-    void failedCallDoesNotStopSeries();
+    void failedCallStopsSeriesAsUnknown();
     void callWithoutResultKeepsForm_data();
     void callWithoutResultKeepsForm();
     void unreachableDatabaseSendsNothing();
@@ -367,9 +367,12 @@ void TestChildOrder::refusedCallStopsSeriesAndKeepsForm()
              u"1,2,3"_s);
 }
 
-void TestChildOrder::failedCallDoesNotStopSeries()
+void TestChildOrder::failedCallStopsSeriesAsUnknown()
 {
+    // A call whose execute fails must not end in "접수 되었습니다": the clerk is told its result is
+    // unknown, the later calls are not sent and the form keeps its values.
     RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'fail');"_s);
+    edit(kEditMemo)->setText(u"세 콜"_s);
     click(kBtnPlus);
     click(kBtnPlus);
     click(kBtnSubmit);
@@ -377,13 +380,14 @@ void TestChildOrder::failedCallDoesNotStopSeries()
     QVERIFY(shown.size() >= 2);
     QCOMPARE(shown.first().caption, u"진단 정보"_s);
     QVERIFY(shown.first().text.contains(u"call 2 fails on purpose"_s));
-    QCOMPARE(shown.last().text, u"접수 되었습니다. 잠시만 기다려 주세요."_s);
+    QCOMPARE(shown.last().text,
+             u"2번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s);
     const QList<QStringList> orders = newOrders();
-    QCOMPARE(orders.size(), 2);
+    QCOMPARE(orders.size(), 1);
     QCOMPARE(orders[0][0], u"1"_s);
-    QCOMPARE(orders[1][0], u"3"_s);
-    QCOMPARE(edit(kEditCalls)->text(), u"1"_s);
-    QVERIFY(m_pane->RefreshTimer().isActive());
+    QCOMPARE(edit(kEditCalls)->text(), u"3"_s);
+    QCOMPARE(edit(kEditMemo)->text(), u"세 콜"_s);
+    QVERIFY(!m_pane->RefreshTimer().isActive());
 }
 
 void TestChildOrder::callWithoutResultKeepsForm_data()
