@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/DbSettings.h"
+#include "PlainOdbc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,33 +32,17 @@ int throughDbQuery()
 
 int plainOdbc(const std::u16string& connection)
 {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)), 0);
-    SQLWCHAR out[256];
-    SQLSMALLINT outLength = 0;
-    SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connection.c_str())),
-                      SQL_NTS, out, 256, &outLength, SQL_DRIVER_NOPROMPT);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    PlainOdbc odbc(connection);
     SQLSMALLINT version = 0;
     double serverTime = 0;
     SQLWCHAR updater[64];
     SQLLEN i1 = 0, i2 = 0, i3 = 0;
-    SQLBindCol(stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
-    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
-    SQLBindCol(stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
-    static const std::u16string call = u"{ call xf_VersionGet('KELD')}";
-    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())),
-                                     SQL_NTS)))
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+    SQLBindCol(odbc.stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(odbc.stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(odbc.stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
+    if (odbc.Execute(u"{ call xf_VersionGet('KELD')}"))
+        while (SQL_SUCCEEDED(SQLFetch(odbc.stmt))) {
         }
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return version;
 }
 

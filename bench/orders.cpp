@@ -3,6 +3,7 @@
 // row buffer. Prints both times, the peak memory of each, the memory per loaded row, the time to
 // sort by a column, what one repaint allocates, and last the ratio of the two load times.
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
+#include "PlainOdbc.h"
 #include "app/CKELDApp.h"
 #include "app/Settings.h"
 #include "grid/OrderRow.h"
@@ -72,19 +73,8 @@ long long HeapInUse()
 // The rows through the ODBC API alone, into one bound OrderRow fixed up after every fetch.
 int PlainFetch(const std::u16string& connection)
 {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)),
-                  0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    SQLWCHAR out[256];
-    SQLSMALLINT outLength = 0;
-    SQLDriverConnectW(dbc, nullptr,
-                      const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connection.c_str())), SQL_NTS,
-                      out, 256, &outLength, SQL_DRIVER_NOPROMPT);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    PlainOdbc odbc(connection);
+    const SQLHSTMT stmt = odbc.stmt;
     OrderRow row;
     ClearRow(row);
     SQLBindCol(stmt, 1, SQL_C_LONG, &row.nOrderNo, 0, &row.nInd[0]);
@@ -95,18 +85,13 @@ int PlainFetch(const std::u16string& connection)
     SQLBindCol(stmt, 6, SQL_C_WCHAR, row.szDest, sizeof row.szDest, &row.nDestLen);
     SQLBindCol(stmt, 7, SQL_C_DOUBLE, &row.dtOrder.dt, 0, &row.nInd[4]);
     SQLBindCol(stmt, 8, SQL_C_DOUBLE, &row.dtEnd.dt, 0, &row.nInd[5]);
-    // The call the pane makes for kGroup, kShop and every state.
-    static const std::u16string call = u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}";
     int rows = 0;
-    if (SQL_SUCCEEDED(SQLExecDirectW(
-            stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())), SQL_NTS)))
+    // The call the pane makes for kGroup, kShop and every state.
+    if (odbc.Execute(u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}"))
         while (SQL_SUCCEEDED(SQLFetch(stmt))) {
             FixRow(row);
             ++rows;
         }
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return rows;
 }
 

@@ -6,38 +6,20 @@
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
-#include <sql.h>
-#include <sqlext.h>
+#include "PlainOdbc.h"
 #include <string>
 
 namespace {
 
 int versionRoundTrip(const std::u16string& connection)
 {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)),
-                  0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    SQLWCHAR out[256];
-    SQLSMALLINT outLength = 0;
-    SQLDriverConnectW(dbc, nullptr,
-                      const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(connection.c_str())), SQL_NTS,
-                      out, 256, &outLength, SQL_DRIVER_NOPROMPT);
-    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    PlainOdbc odbc(connection);
     SQLSMALLINT version = 0;
     SQLLEN indicator = 0;
-    SQLBindCol(stmt, 1, SQL_C_SSHORT, &version, 0, &indicator);
-    static const std::u16string call = u"{ call xf_VersionGet('KELD')}";
-    if (SQL_SUCCEEDED(SQLExecDirectW(
-            stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())), SQL_NTS)))
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+    SQLBindCol(odbc.stmt, 1, SQL_C_SSHORT, &version, 0, &indicator);
+    if (odbc.Execute(u"{ call xf_VersionGet('KELD')}"))
+        while (SQL_SUCCEEDED(SQLFetch(odbc.stmt))) {
         }
-    SQLDisconnect(dbc);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return version;
 }
 

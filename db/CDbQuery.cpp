@@ -286,9 +286,11 @@ SQLRETURN CDbQuery::Execute()
     EndArgs();
     const QString text = u"{ call "_s + CallText() + u'}';
     // A statement reused for the next call of a series may still hold the previous cursor.
-    SQLFreeStmt(hStmt, SQL_CLOSE);
+    if (m_bExecuted)
+        SQLFreeStmt(hStmt, SQL_CLOSE);
     const SQLRETURN rc =
         SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))), SQL_NTS);
+    m_bExecuted = true;
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_INVALID_HANDLE)
         reportStatement(3, false);
     return rc;
