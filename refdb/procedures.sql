@@ -142,7 +142,7 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
     RETURN QUERY
         SELECT o.order_no, o.state, o.amount, o.driver_no, o.departure, o.destination,
-               day_count(o.ordered_at), day_count(o.ended_at)
+               day_count(o.ordered_at), CASE WHEN o.ended_at IS NULL THEN NULL ELSE day_count(o.ended_at) END
           FROM orders o
           JOIN active_partner(p_group, p_shop) s ON s.partner_id = o.partner_id
          WHERE o.ordered_at >= current_date::timestamptz
@@ -199,7 +199,7 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
     RETURN QUERY
         SELECT o.order_no, o.state, o.amount, o.driver_no, o.departure, o.destination,
-               day_count(o.ordered_at), day_count(o.ended_at)
+               day_count(o.ordered_at), CASE WHEN o.ended_at IS NULL THEN NULL ELSE day_count(o.ended_at) END
           FROM orders o
           JOIN active_partner(p_group, p_shop) s ON s.partner_id = o.partner_id
          WHERE o.ordered_at >= day_start(p_from)

@@ -240,11 +240,11 @@ expect "today's orders: from local midnight to midnight" "midnight" \
 expect "today's orders: only the shop's own" "0" \
     "$(q "SELECT count(*) FROM xf_partner_todayorderget_partnerweb(10, 1001, 255) t
             JOIN orders o USING (order_no) WHERE o.partner_id <> 1001")"
-expect "today's orders: newest first, times as day counts, 0 while not ended" "t|t|t" \
+expect "today's orders: newest first, times as day counts, none while not ended" "t|t|t" \
     "$(q "WITH r AS (SELECT *, lag(ordered_at) OVER () AS prev FROM xf_partner_todayorderget_partnerweb(10, 1001, 255))
           SELECT bool_and(prev IS NULL OR prev >= ordered_at),
                  bool_and(ordered_at >= $TODAY AND ordered_at < $TODAY + 1),
-                 bool_and((state BETWEEN 0 AND 5) = (ended_at = 0)) FROM r")"
+                 bool_and((state BETWEEN 0 AND 5) = (ended_at IS NULL)) FROM r")"
 
 # --- xf_OrderDel_PartnerWeb ---------------------------------------------------------------------------
 
@@ -313,8 +313,8 @@ EOF
 expect "order list: the eight columns, times as day counts" \
     "$(q "SELECT order_no FROM orders WHERE departure = 'first day'")|6|0|0|first day||42863.5|42863.75" \
     "$(q "SELECT * FROM xf_partner_orderlistget_partnerweb(10, 1001, 42863, 42864, 0)")"
-expect "order list: an order not ended has end time 0" "0" \
-    "$(q "SELECT ended_at FROM xf_partner_orderlistget_partnerweb(10, 1001, 42864, 42865, 0) WHERE departure = 'open'")"
+expect "order list: an order not ended has no end time" "t" \
+    "$(q "SELECT ended_at IS NULL FROM xf_partner_orderlistget_partnerweb(10, 1001, 42864, 42865, 0) WHERE departure = 'open'")"
 expect "order list: today's demo orders are in today's range" "12" \
     "$(q "SELECT count(*) FROM xf_partner_orderlistget_partnerweb(10, 1001, $TODAY, $TODAY + 1, 0)")"
 
