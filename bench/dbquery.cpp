@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/DbSettings.h"
+#include "BenchDatabase.h"
 #include "PlainOdbc.h"
 
 #include <QCoreApplication>
@@ -51,15 +52,10 @@ int plainOdbc(const std::u16string& connection)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString connection = qEnvironmentVariable("KELD_BENCH_CONNECTION");
-    if (connection.isEmpty()) {
-        std::fprintf(stderr, "KELD_BENCH_CONNECTION is not set\n");
+    const BenchDatabase database;
+    if (!database.IsReady())
         return 2;
-    }
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    keld::SetSettingValue(QStringLiteral("DB_CONNECTION"), connection);
-    const std::u16string plainConnection = connection.toStdU16String();
+    const std::u16string plainConnection = database.PlainConnection();
 
     constexpr int kCalls = 1000, kRounds = 20;
     qint64 wrappedNs = 0, plainNs = 0;

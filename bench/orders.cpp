@@ -3,6 +3,7 @@
 // row buffer. Prints both times, the peak memory of each, the memory per loaded row, the time to
 // sort by a column, what one repaint allocates, and last the ratio of the two load times.
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
+#include "BenchDatabase.h"
 #include "PlainOdbc.h"
 #include "app/CKELDApp.h"
 #include "app/Settings.h"
@@ -114,15 +115,10 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     CKELDApp app(argc, argv);
-    const QString connection = qEnvironmentVariable("KELD_BENCH_CONNECTION");
-    if (connection.isEmpty()) {
-        std::fprintf(stderr, "KELD_BENCH_CONNECTION is not set\n");
+    const BenchDatabase database;
+    if (!database.IsReady())
         return 2;
-    }
-    QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    keld::SetSettingValue(QStringLiteral("DB_CONNECTION"), connection);
-    const std::u16string plainConnection = connection.toStdU16String();
+    const std::u16string plainConnection = database.PlainConnection();
     app.m_nGroupId = kGroup;
     app.m_nPartnerId = kShop;
 
