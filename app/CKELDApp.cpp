@@ -3,7 +3,6 @@
 #include "app/CKELDDlg.h"
 #include "app/Message.h"
 #include "app/Settings.h"
-#include "app/VersionQuery.h"
 #include "res/Resources.h"
 #include "update/CDlgUpdate.h"
 
@@ -60,7 +59,11 @@ bool CKELDApp::RaiseMainWindow()
 
 int CKELDApp::QueryVersion()
 {
-    const keld::VersionInfo info = keld::QueryVersion(keld::SyncClockEnabled() ? m_clock.get() : nullptr);
+    return TakeVersion(keld::VersionCheck(keld::SyncClockEnabled() ? m_clock.get() : nullptr).Result());
+}
+
+int CKELDApp::TakeVersion(const keld::VersionInfo& info)
+{
     m_nVersion = info.version;
     m_strUpdaterVersion = info.updaterVersion;
     return m_nVersion;
@@ -73,31 +76,52 @@ bool CKELDApp::InitInstance()
             keld::AppMessage(u"가맹점 관리 APP가 실행중입니다. 강제 종료 해주세요."_s);
         return false;
     }
-    m_instance->Listen(&CKELDApp::RaiseMainWindow);
-    // Pictures and fonts load while the database answers the version query.
-    keld::PrepareResources();
+    if (!RunVersionGate())
+        return false;
+    // The update ran: a posted QEvent::Quit does not end the event loop in Qt 6; a queued quit() does.
+    QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+}
 
-    const int version = QueryVersion();
-    switch (keld::ChooseStartBranch(version)) {
+bool CKELDApp::RunVersionGate()
+{
+    // While the database answers the version query, the main window is built but not shown;
+    // the database's boxes, the remembered sign-in and the window itself wait for the answer.
+    keld::PrepareResources();
+    keld::VersionCheck check(keld::SyncClockEnabled() ? m_clock.get() : nullptr);
+    m_pMainWindow = std::make_unique<CKELDDlg>(nullptr, CKELDDlg::Build::AheadOfVersion);
+    m_instance->Listen(&CKELDApp::RaiseMainWindow);
+
+    const int version = TakeVersion(check.Result());
+    const keld::StartBranch branch = keld::ChooseStartBranch(version);
+    if (branch != keld::StartBranch::MainWindow)
+        m_pMainWindow.reset();
+    switch (branch) {
     case keld::StartBranch::Exit:
         keld::AppMessage(u"프로그램을 종료 합니다."_s);
         return false;
     case keld::StartBranch::Update:
         RunUpdate(version);
-        // A posted QEvent::Quit does not end the event loop in Qt 6; a queued quit() does.
-        QMetaObject::invokeMethod(this, &QCoreApplication::quit, Qt::QueuedConnection);
         return true;
     case keld::StartBranch::MainWindow:
         RunMainWindow();
+        m_pMainWindow.reset();
         return false;
     }
     return false;
 }
 
+std::unique_ptr<CKELDDlg> CKELDApp::TakeMainWindow()
+{
+    if (!m_pMainWindow)
+        return std::make_unique<CKELDDlg>();
+    m_pMainWindow->CompleteBuild();
+    return std::move(m_pMainWindow);
+}
+
 void CKELDApp::RunMainWindow()
 {
-    CKELDDlg window;
-    window.exec();
+    TakeMainWindow()->exec();
 }
 
 void CKELDApp::RunUpdate(int version)

@@ -2,12 +2,15 @@
 // The application object: start-up (single instance, version gate) and the state all panes share.
 #include "app/Clock.h"
 #include "app/SingleInstance.h"
+#include "app/VersionQuery.h"
 #include "db/CDbQuery.h"
 
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <memory>
+
+class CKELDDlg;
 
 class CKELDApp : public QApplication
 {
@@ -19,6 +22,9 @@ public:
     // The start-up sequence. True only when the update branch ran (the caller then lets the event
     // loop end the process); false in every other case.
     bool InitInstance();
+    // Start-up after the single-instance check: the version query, and with its answer the main
+    // window, the update or the end. True when the update ran.
+    bool RunVersionGate();
     int QueryVersion();
     QString GetUpdateServer() const;
 
@@ -54,8 +60,14 @@ protected:
     // The two modal windows of the version gate; tests replace them.
     virtual void RunMainWindow();
     virtual void RunUpdate(int version);
+    // The main window start-up built, completed, while the version query ran (a new one when
+    // there is none).
+    std::unique_ptr<CKELDDlg> TakeMainWindow();
 
 private:
+    int TakeVersion(const keld::VersionInfo& info);
+
+    std::unique_ptr<CKELDDlg> m_pMainWindow; // built ahead of the version, shown only if it matches
     std::unique_ptr<keld::IClock> m_clock;
     keld::SingleInstance* m_instance = nullptr;
 };

@@ -66,9 +66,9 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host)
 
 } // namespace
 
-CKELDDlg::CKELDDlg(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+CKELDDlg::CKELDDlg(QWidget* parent, Build build) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    OnInitDialog();
+    OnInitDialog(build);
     qApp->installEventFilter(this);
 }
 
@@ -81,7 +81,7 @@ CKELDDlg::~CKELDDlg()
     delete m_pLogin;
 }
 
-void CKELDDlg::OnInitDialog()
+void CKELDDlg::OnInitDialog(Build build)
 {
     BuildTemplate(mainTemplate(), this, makeControl);
 
@@ -114,17 +114,14 @@ void CKELDDlg::OnInitDialog()
     const int H = height();
     Control(this, kPaneArea)->setGeometry(2, 82, W - 4, H - 84);
 
-    m_pLogin = new CChildLogin(this);
+    m_pLogin = new CChildLogin(this); // its remembered sign-in comes with CompleteBuild()
     m_pLogin->setGeometry(LoginPaneRect(size(), m_pLogin->size()));
     m_pLogin->show();
-
-    m_nFocusTimer = startTimer(1);
 
     LayoutTopButtons();
     m_bLaidOut = 1;
 
     setWindowTitle(u"CKELDApp"_s);
-    Control<QLabel>(this, kVersionLabel)->setText(VersionLabel(theApp()->m_nVersion));
 
     connect(m_btnHome, &QPushButton::clicked, this, [this] { ShowSection(kSectionHome); });
     for (int id : kSectionButtons)
@@ -138,6 +135,16 @@ void CKELDDlg::OnInitDialog()
         move(screen->availableGeometry().center() - rect().center());
     m_rcNormal = geometry();
     setWindowState(windowState() | Qt::WindowMaximized);
+
+    if (build == Build::Whole)
+        CompleteBuild();
+}
+
+void CKELDDlg::CompleteBuild()
+{
+    Control<QLabel>(this, kVersionLabel)->setText(VersionLabel(theApp()->m_nVersion));
+    m_nFocusTimer = startTimer(1);
+    m_pLogin->LoadRememberedSignIn();
 }
 
 void CKELDDlg::FitToScreen()

@@ -22,13 +22,20 @@ public:
     static constexpr int kTemplateId = 102;
     static constexpr int kFocusTimerId = 10001; // once, 1 ms after start: focus to the login pane
 
-    explicit CKELDDlg(QWidget* parent = nullptr);
+    // Start-up builds the window while the database answers the version query and completes it
+    // only once the version says the window is to open; everything else builds it whole at once.
+    enum class Build { Whole, AheadOfVersion };
+    explicit CKELDDlg(QWidget* parent = nullptr, Build build = Build::Whole);
     ~CKELDDlg() override;
 
     // Switches the shown section: 1004 is home (section buttons, or the login pane before
     // sign-in); the others create their pane on first use, show it over the pane area and refresh
     // it. A section without a pane leaves the window as it is. Always 0.
     int ShowSection(int section) override;
+
+    // The part of the set-up that waits for the version: the version label, timer 10001 and the
+    // login pane's remembered sign-in (which may reach the credential store and tell the clerk).
+    void CompleteBuild();
 
     int Section() const { return m_nSection; }
     QString SectionCaption() const { return m_strCaption; }
@@ -48,7 +55,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void OnInitDialog();
+    void OnInitDialog(Build build);
     void LayoutTopButtons();
     void OnMaximize();
     void FitToScreen();

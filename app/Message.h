@@ -3,6 +3,7 @@
 // real message box; tests install a recorder and read what the user would have seen.
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace keld {
 
@@ -28,5 +29,26 @@ QString ProgramName();
 
 // Installs a handler and returns the previous one. Without a handler boxes go to stderr.
 MessageHandler SetMessageHandler(MessageHandler handler);
+
+// While it lives, boxes raised on the thread that made it are kept instead of shown. Work done
+// ahead on a worker thread hands them over with Take() and the thread that uses its result shows
+// them, in their order, at the point where the work would have run.
+class MessageHold
+{
+public:
+    MessageHold();
+    ~MessageHold();
+    MessageHold(const MessageHold&) = delete;
+    MessageHold& operator=(const MessageHold&) = delete;
+
+    std::vector<Message> Take();
+
+private:
+    std::vector<Message> m_messages;
+    std::vector<Message>* m_previous;
+};
+
+// Shows boxes kept by a MessageHold, one after the other.
+void ShowMessages(const std::vector<Message>& messages);
 
 } // namespace keld

@@ -69,6 +69,8 @@ void SingleInstance::Listen(std::function<bool()> raise)
 {
     m_raise = std::move(raise);
 #ifndef Q_OS_WIN
+    if (m_server)
+        return;
     QLocalServer::removeServer(SocketPath()); // left by a copy that crashed; we hold the lock
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::WorldAccessOption);

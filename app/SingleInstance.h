@@ -24,7 +24,7 @@ public:
     bool Acquire();
 
     // The first copy: answers raise requests with `raise`, which returns whether a window titled
-    // "CKELDApp" was found and brought to the front.
+    // "CKELDApp" was found and brought to the front. Listening again only replaces `raise`.
     void Listen(std::function<bool()> raise);
 
     // The second copy: asks the first copy to raise its window. True when it did.

@@ -42,6 +42,30 @@ VersionInfo QueryVersion(IClock* clock)
     return info;
 }
 
+VersionCheck::VersionCheck(IClock* clock)
+{
+    ProgramName(); // settles the program's path, which the worker reads, on this thread
+    m_answer = std::async(std::launch::async, [clock] {
+        MessageHold hold;
+        VersionInfo info = QueryVersion(clock);
+        return std::pair{std::move(info), hold.Take()};
+    });
+}
+
+VersionCheck::~VersionCheck()
+{
+    // An answer nobody asked for still has to end before the application object goes.
+    if (m_answer.valid())
+        m_answer.wait();
+}
+
+VersionInfo VersionCheck::Result()
+{
+    auto [info, messages] = m_answer.get();
+    ShowMessages(messages);
+    return info;
+}
+
 StartBranch ChooseStartBranch(int version)
 {
     if (version <= 0)

@@ -1,7 +1,11 @@
 #pragma once
 // The version query at start: the current program version, the server's time and the version the
 // updater must carry, in one call of "xf_VersionGet".
+#include "app/Message.h"
+
 #include <QString>
+#include <future>
+#include <vector>
 
 namespace keld {
 
@@ -21,6 +25,23 @@ struct VersionInfo
 // Runs the query. When clock is given and a server time arrived, sets the local clock to it (the
 // result of setting is ignored). Returns the version received, or 0.
 VersionInfo QueryVersion(IClock* clock);
+
+// The same query on a worker thread, so that start-up can build its window meanwhile. Its boxes
+// (the database's diagnostics) are held and shown by Result(), on the thread that asks for it.
+class VersionCheck
+{
+public:
+    explicit VersionCheck(IClock* clock);
+    ~VersionCheck();
+    VersionCheck(const VersionCheck&) = delete;
+    VersionCheck& operator=(const VersionCheck&) = delete;
+
+    // Waits for the answer and shows the held boxes. Only once.
+    VersionInfo Result();
+
+private:
+    std::future<std::pair<VersionInfo, std::vector<Message>>> m_answer;
+};
 
 enum class StartBranch { Exit, Update, MainWindow };
 StartBranch ChooseStartBranch(int version);

@@ -44,10 +44,10 @@ public:
 protected:
     void RunMainWindow() override
     {
-        CKELDDlg window;
-        ShownProbe probe(&window);
-        window.LoginPane()->installEventFilter(&probe);
-        window.exec();
+        const std::unique_ptr<CKELDDlg> window = TakeMainWindow();
+        ShownProbe probe(window.get());
+        window->LoginPane()->installEventFilter(&probe);
+        window->exec();
     }
 };
 

@@ -102,7 +102,11 @@ bool CChildLogin::OnInitDialog()
 
     // Focus given to the pane goes to the ID, as it does in a dialog.
     setFocusProxy(Control(this, kEditId));
+    return true;
+}
 
+void CChildLogin::LoadRememberedSignIn()
+{
     bool storeFailed = false;
     const RememberedSignIn remembered = LoadSignIn(*m_store, storeFailed);
     m_bSaveId = remembered.saveId;
@@ -114,7 +118,6 @@ bool CChildLogin::OnInitDialog()
     UpdateData(false);
     if (storeFailed)
         TellNoStore();
-    return true;
 }
 
 void CChildLogin::UpdateData(bool saveAndValidate)

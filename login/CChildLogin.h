@@ -17,11 +17,16 @@ class CChildLogin : public QWidget
 public:
     static constexpr int kTemplateId = 134;
 
+    // The fields start empty: the main window fills them with LoadRememberedSignIn() once the
+    // version check lets it open.
     explicit CChildLogin(QWidget* mainWindow);
     ~CChildLogin() override;
 
     // Data exchange: true moves the controls' contents into the members, false the other way.
     void UpdateData(bool saveAndValidate);
+    // Fills the fields and ticks from the remembered sign-in; tells the clerk once when the
+    // credential store does not answer.
+    void LoadRememberedSignIn();
     // Button 1017.
     void OnLogin();
 

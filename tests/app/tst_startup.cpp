@@ -1,13 +1,18 @@
 // Start-up: the version gate, the clock and the single instance.
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
+#include "app/DialogTemplate.h"
 #include "app/Settings.h"
 #include "app/VersionQuery.h"
+#include "login/CChildLogin.h"
 #include "support/TestSupport.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 #include <cstdio>
 
@@ -22,9 +27,17 @@ class TestApp : public CKELDApp
 public:
     using CKELDApp::CKELDApp;
     QStringList branches;
+    QString shownVersion; // the main window's version label and ID field, as it would open
+    QString shownId;
 
 protected:
-    void RunMainWindow() override { branches << u"main"_s; }
+    void RunMainWindow() override
+    {
+        branches << u"main"_s;
+        const std::unique_ptr<CKELDDlg> window = TakeMainWindow();
+        shownVersion = Control<QLabel>(window.get(), 1049)->text();
+        shownId = Control<QLineEdit>(window->LoginPane(), 1013)->text();
+    }
     void RunUpdate(int version) override { branches << u"update %1"_s.arg(version); }
 };
 
@@ -44,6 +57,8 @@ private Q_SLOTS:
     void versionGate_data();
     void versionGate();
     void serverDown();
+    void windowWaitsForVersion_data();
+    void windowWaitsForVersion();
     void clockSetFromServerTime();
     void clockSyncOff();
     void updaterVersionTakenWhole();
@@ -52,7 +67,7 @@ private Q_SLOTS:
     void markerThatCannotBeWrittenKeepsNobodyOut();
 
 private:
-    // Runs the gate the way start-up does, without the single-instance step.
+    // Runs start-up after the single-instance step; returns the branches taken.
     QStringList runGate();
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
@@ -69,6 +84,8 @@ void TestStartup::init()
     m_clock = clock.get();
     app()->SetClock(std::move(clock));
     app()->branches.clear();
+    app()->shownVersion.clear();
+    app()->shownId.clear();
     app()->m_nVersion = 0;
 }
 
@@ -80,12 +97,7 @@ void TestStartup::cleanup()
 
 QStringList TestStartup::runGate()
 {
-    const int v = app()->QueryVersion();
-    switch (ChooseStartBranch(v)) {
-    case StartBranch::Exit: AppMessage(u"프로그램을 종료 합니다."_s); break;
-    case StartBranch::Update: app()->branches << u"update %1"_s.arg(v); break;
-    case StartBranch::MainWindow: app()->branches << u"main"_s; break;
-    }
+    app()->RunVersionGate();
     return app()->branches;
 }
 
@@ -121,13 +133,55 @@ void TestStartup::serverDown()
 {
     SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(QRegularExpression(u"PORT=\\d+"_s),
                                                                           u"PORT=1"_s));
+    // The query runs on a worker thread; its boxes still open on the GUI thread, before the next.
+    QList<Message> messages;
+    bool offGuiThread = false;
+    const MessageHandler recorder = SetMessageHandler([&](const Message& m) {
+        offGuiThread |= QThread::currentThread() != qApp->thread();
+        messages << m;
+    });
     QCOMPARE(runGate(), QStringList{});
-    const auto messages = m_messages->messages();
+    SetMessageHandler(recorder);
+    QVERIFY(!offGuiThread);
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].caption, u"진단 정보"_s);
     QCOMPARE(messages[1].text, u"프로그램을 종료 합니다."_s);
     QCOMPARE(messages[1].icon, MessageIcon::Warning);
     QVERIFY(m_clock->times.isEmpty());
+}
+
+void TestStartup::windowWaitsForVersion_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("branches");
+    QTest::addColumn<QString>("shownVersion");
+    QTest::addColumn<QString>("shownId");
+    QTest::addColumn<QString>("plainPasswordLeft");
+    QTest::newRow("106: the window opens with the remembered sign-in")
+        << QString() << QStringList{u"main"_s} << u"Ver 1. 06"_s << u"demoshop"_s << QString();
+    QTest::newRow("0: nothing remembered is touched")
+        << u"update versions set version = 0 where product = 'KELD'"_s << QStringList{} << QString()
+        << QString() << u"old-plain"_s;
+}
+
+void TestStartup::windowWaitsForVersion()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, branches);
+    QFETCH(QString, shownVersion);
+    QFETCH(QString, shownId);
+    QFETCH(QString, plainPasswordLeft);
+    // The window is built while the database answers, but the remembered sign-in (here with a
+    // password an older installation left in the clear, which reading it erases) waits for the answer.
+    SetSettingValue(u"CHECK_ID"_s, 1);
+    SetSettingValue(u"USER_ID"_s, u"demoshop"_s);
+    SetSettingValue(u"USER_PW"_s, u"old-plain"_s);
+    if (!sql.isEmpty())
+        RefDb::Psql(sql);
+    QCOMPARE(runGate(), branches);
+    QCOMPARE(app()->shownVersion, shownVersion);
+    QCOMPARE(app()->shownId, shownId);
+    QCOMPARE(SettingValue(u"USER_PW"_s).toString(), plainPasswordLeft);
 }
 
 void TestStartup::clockSetFromServerTime()
