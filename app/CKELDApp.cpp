@@ -59,7 +59,12 @@ bool CKELDApp::RaiseMainWindow()
 
 int CKELDApp::QueryVersion()
 {
-    return TakeVersion(keld::VersionCheck(keld::SyncClockEnabled() ? m_clock.get() : nullptr).Result());
+    return TakeVersion(keld::VersionCheck(ClockToSync()).Result());
+}
+
+keld::IClock* CKELDApp::ClockToSync() const
+{
+    return keld::SyncClockEnabled() ? m_clock.get() : nullptr;
 }
 
 int CKELDApp::TakeVersion(const keld::VersionInfo& info)
@@ -88,7 +93,7 @@ bool CKELDApp::RunVersionGate()
     // While the database answers the version query, the main window is built but not shown;
     // the database's boxes, the remembered sign-in and the window itself wait for the answer.
     keld::PrepareResources();
-    keld::VersionCheck check(keld::SyncClockEnabled() ? m_clock.get() : nullptr);
+    keld::VersionCheck check(ClockToSync());
     m_pMainWindow = std::make_unique<CKELDDlg>(nullptr, CKELDDlg::Build::AheadOfVersion);
     m_instance->Listen(&CKELDApp::RaiseMainWindow);
 

@@ -66,6 +66,8 @@ protected:
 
 private:
     int TakeVersion(const keld::VersionInfo& info);
+    // The clock the version query sets: none when the "SyncClock" setting is off.
+    keld::IClock* ClockToSync() const;
 
     std::unique_ptr<CKELDDlg> m_pMainWindow; // built ahead of the version, shown only if it matches
     std::unique_ptr<keld::IClock> m_clock;

@@ -78,14 +78,7 @@ int PlainFetch(const std::u16string& connection)
     const SQLHSTMT stmt = odbc.stmt;
     OrderRow row;
     ClearRow(row);
-    SQLBindCol(stmt, 1, SQL_C_LONG, &row.nOrderNo, 0, &row.nInd[0]);
-    SQLBindCol(stmt, 2, SQL_C_LONG, &row.nState, 0, &row.nInd[1]);
-    SQLBindCol(stmt, 3, SQL_C_LONG, &row.nAmount, 0, &row.nInd[2]);
-    SQLBindCol(stmt, 4, SQL_C_LONG, &row.nDriverNo, 0, &row.nInd[3]);
-    SQLBindCol(stmt, 5, SQL_C_WCHAR, row.szStart, sizeof row.szStart, &row.nStartLen);
-    SQLBindCol(stmt, 6, SQL_C_WCHAR, row.szDest, sizeof row.szDest, &row.nDestLen);
-    SQLBindCol(stmt, 7, SQL_C_DOUBLE, &row.dtOrder.dt, 0, &row.nInd[4]);
-    SQLBindCol(stmt, 8, SQL_C_DOUBLE, &row.dtEnd.dt, 0, &row.nInd[5]);
+    BindRow(row, stmt);
     int rows = 0;
     // The call the pane makes for kGroup, kShop and every state.
     if (odbc.Execute(u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}"))

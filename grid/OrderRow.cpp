@@ -50,7 +50,11 @@ void ClearRow(OrderRow& row)
 
 int BindRow(OrderRow& row, CDbQuery& query)
 {
-    const SQLHSTMT s = query.hStmt;
+    return BindRow(row, query.hStmt);
+}
+
+int BindRow(OrderRow& row, SQLHSTMT s)
+{
     SQLBindCol(s, 1, SQL_C_LONG, &row.nOrderNo, 0, &row.nInd[0]);
     SQLBindCol(s, 2, SQL_C_LONG, &row.nState, 0, &row.nInd[1]);
     SQLBindCol(s, 3, SQL_C_LONG, &row.nAmount, 0, &row.nInd[2]);

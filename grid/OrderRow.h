@@ -24,7 +24,8 @@ struct OrderRow
 
 // Start values: both dates the current local time, numbers 0, texts and their lengths zeroed.
 void ClearRow(OrderRow& row);
-// Binds the eight columns on query's statement by their numbers 1-8. Returns 8.
+// Binds the eight columns on the statement by their numbers 1-8. Returns 8.
+int BindRow(OrderRow& row, SQLHSTMT statement);
 int BindRow(OrderRow& row, CDbQuery& query);
 // After each successful fetch: texts terminated at their returned length (cut to the buffer),
 // both dates moved from the server's day count (from 1900-01-01) to automation dates. A null
