@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBlock = 1024;        // the call text grows in blocks of this many characters
-constexpr int kMaxPiece = 1023;     // names and text arguments are cut to this many characters
-constexpr int kMessageChars = 512;  // diagnostic message text
+constexpr int kBlock = 1024;       // the call text grows in blocks of this many characters
+constexpr int kMaxPiece = 1023;    // names and text arguments are cut to this many characters
+constexpr int kMessageChars = 512; // diagnostic message text shown
+// Diagnostic messages are read whole, so a secret in them is masked before the text is cut for
+// the box (a driver hands a message longer than the buffer out in pieces, as further records,
+// and a piece of a secret would not be recognised).
+constexpr int kMessageReadChars = 4096;
 constexpr auto kMask = u"***";
 
 const char16_t* utf16(const QString& s)
@@ -27,6 +32,26 @@ QString fromSql(const SQLWCHAR* text, qsizetype length = -1)
 }
 
 const QString kDiagCaption = u"진단 정보"_s;
+
+// The first kMaxPiece UTF-16 units of a text argument, one fewer when the cut would split a
+// surrogate pair, with every unpaired surrogate replaced by U+FFFD. A driver that converts to
+// UTF-8 may join an unpaired high surrogate with the next unit, which can be the closing
+// apostrophe: the literal would stay open and the rest of the call would run as SQL.
+QString wellFormedPiece(const QString& text)
+{
+    qsizetype n = std::min<qsizetype>(text.size(), kMaxPiece);
+    if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+        --n;
+    QString piece = text.left(n);
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const QChar c = piece.at(i);
+        if (c.isHighSurrogate() && i + 1 < piece.size() && piece.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            piece[i] = QChar::ReplacementCharacter;
+    }
+    return piece;
+}
 
 } // namespace
 
@@ -117,15 +142,16 @@ void CDbQuery::AddDate(double oleDate)
 
 void CDbQuery::addQuoted(const QString& text, bool secret)
 {
-    QString literal = text.left(kMaxPiece);
+    const QString sent = wellFormedPiece(text);
+    QString literal = sent;
     literal.replace(u'\'', u"''"_s);
     beginArgument();
     const QString piece = u'\'' + literal + u'\'';
     append(utf16(piece), static_cast<int>(piece.size()));
     m_strShown += secret ? u'\'' + QString::fromUtf16(kMask) + u'\'' : piece;
-    if (secret && !text.isEmpty()) {
+    if (secret && !sent.isEmpty()) {
         // A driver or server may echo the argument in its message, as sent or as written.
-        m_secrets << literal << text.left(kMaxPiece);
+        m_secrets << literal << sent;
     }
 }
 
@@ -204,8 +230,9 @@ BOOL CDbQuery::Connect()
     m_strPassword = settings.Password();
     SQLWCHAR completed[256];
     SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))),
-                                           SQL_NTS, completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(
+        hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))), SQL_NTS,
+        completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
     if (SQL_SUCCEEDED(rc)) {
         m_bConnected = 1;
         return TRUE;
@@ -227,14 +254,14 @@ struct DiagRecord
 bool readDiag(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, DiagRecord& out)
 {
     SQLWCHAR state[6] = {};
-    SQLWCHAR text[kMessageChars + 1] = {};
+    std::vector<SQLWCHAR> text(kMessageReadChars + 1);
     SQLSMALLINT textLength = 0;
-    const SQLRETURN rc =
-        SQLGetDiagRecW(type, handle, number, state, &out.native, text, kMessageChars + 1, &textLength);
+    const SQLRETURN rc = SQLGetDiagRecW(type, handle, number, state, &out.native, text.data(),
+                                        kMessageReadChars + 1, &textLength);
     if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
         return false;
     out.state = fromSql(state);
-    out.text = fromSql(text);
+    out.text = fromSql(text.data());
     return true;
 }
 
@@ -257,9 +284,9 @@ void CDbQuery::reportConnect()
     DiagRecord record;
     if (!readDiag(SQL_HANDLE_DBC, hDbc, 1, record))
         return;
-    QString text = u"SQLSTATE:%1, NativeError:%2, 진단정보:%3"_s.arg(record.state).arg(record.native).arg(record.text);
-    if (!m_strPassword.isEmpty())
-        text.replace(m_strPassword, QString::fromUtf16(kMask));
+    const QString message = hideSecrets(record.text).left(kMessageChars);
+    const QString text = u"SQLSTATE:%1, NativeError:%2, 진단정보:%3"_s.arg(
+        record.state, QString::number(record.native), message);
     keld::ShowMessage(text, kDiagCaption, keld::MessageIcon::None);
 }
 
@@ -276,7 +303,9 @@ void CDbQuery::reportStatement(int maxRecords, bool fetch)
             break;
         QString text = fetch ? u"[%1]SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s
                              : u"{ call %1} SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s;
-        text = hideSecrets(text.arg(call, record.state).arg(record.native).arg(record.text));
+        const QString message = hideSecrets(record.text).left(kMessageChars);
+        // One pass, so a "%3" in an argument of the call stays as it is.
+        text = text.arg(call, record.state, QString::number(record.native), message);
         keld::ShowMessage(text, kDiagCaption, fetch ? keld::MessageIcon::Warning : keld::MessageIcon::None);
     }
 }

@@ -77,7 +77,7 @@ private:
     QString hideSecrets(QString text) const;
 
     bool m_bExecuted = false; // the statement has run once: a cursor may be left open
-    QString m_strShown;    // mirror of m_pszText with secret arguments masked
-    QStringList m_secrets; // secret arguments of this call, masked in every diagnostic text
-    QString m_strPassword; // the connection password, hidden from diagnostic texts
+    QString m_strShown;       // mirror of m_pszText with secret arguments masked
+    QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
+    QString m_strPassword;    // the connection password, hidden from diagnostic texts
 };

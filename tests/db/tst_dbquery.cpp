@@ -41,12 +41,17 @@ private Q_SLOTS:
     void cleanup();
     void hostileTextsRoundTrip_data();
     void hostileTextsRoundTrip();
+    void surrogatesNeverReachTheDriverBroken_data();
+    void surrogatesNeverReachTheDriverBroken();
+    void cutPairCannotOpenTheNextArgument();
     void versionRow();
     void serverDownShowsOneBox();
     void wrongLoginShowsOneBoxWithoutPassword();
     void missingProcedureShowsExecuteBoxes();
     void fetchErrorShowsWarningBoxes();
     void secretsNeverShown();
+    void secretCutInsidePairStaysMasked_data();
+    void secretCutInsidePairStaysMasked();
     void oneObjectRunsSeveralCalls();
 
 private:
@@ -94,6 +99,87 @@ void TestDbQuery::hostileTextsRoundTrip()
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
+namespace {
+const QString kEmoji = u"\U0001F600"_s; // two UTF-16 units
+const QChar kHigh(char16_t(0xD83D));
+const QChar kLow(char16_t(0xDE00));
+const QChar kReplacement(char16_t(0xFFFD));
+} // namespace
+
+void TestDbQuery::surrogatesNeverReachTheDriverBroken_data()
+{
+    // A text argument is cut at 1,023 UTF-16 units, never between the halves of a pair, and a
+    // half without its partner travels as U+FFFD.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString tail = u"'tail"_s;
+    QTest::newRow("emoji at units 1022-1023 fits")
+        << QString(1021, u'a') + kEmoji + tail << QString(1021, u'a') + kEmoji;
+    QTest::newRow("emoji at units 1023-1024 is cut whole")
+        << QString(1022, u'a') + kEmoji + tail << QString(1022, u'a');
+    QTest::newRow("emoji at unit 1024 is beyond the cut")
+        << QString(1023, u'a') + kEmoji + tail << QString(1023, u'a');
+    QTest::newRow("lone high surrogate at the end") << u"abc"_s + kHigh << u"abc"_s + kReplacement;
+    QTest::newRow("lone high surrogate before an apostrophe")
+        << u"ab"_s + kHigh + u"'cd"_s << u"ab"_s + kReplacement + u"'cd"_s;
+    QTest::newRow("lone high surrogate in the middle")
+        << u"ab"_s + kHigh + u"cd"_s << u"ab"_s + kReplacement + u"cd"_s;
+    QTest::newRow("lone low surrogate") << u"ab"_s + kLow + u"cd"_s << u"ab"_s + kReplacement + u"cd"_s;
+    QTest::newRow("pair in the wrong order")
+        << u"a"_s + kLow + kHigh + u"b"_s << u"a"_s + kReplacement + kReplacement + u"b"_s;
+    QTest::newRow("pairs are kept") << u"가"_s + kEmoji + kEmoji + u"'"_s
+                                    << u"가"_s + kEmoji + kEmoji + u"'"_s;
+}
+
+void TestDbQuery::surrogatesNeverReachTheDriverBroken()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    SQLRETURN rc = SQL_ERROR;
+    QCOMPARE(echo(text, &rc), expected);
+    QVERIFY(SQL_SUCCEEDED(rc));
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestDbQuery::cutPairCannotOpenTheNextArgument()
+{
+    // A departure whose emoji straddles the cut, followed by texts that would run as SQL if the
+    // departure's literal stayed open.
+    const QString departure = QString(1022, u'a') + kEmoji;
+    const QString destination = u"||$$ INJECTED user=$$||current_user||$$ $$||"_s;
+    const QString memo = u",$$d$$,100,100,1,1,$$m$$,0,0,0)--"_s;
+    const int before = RefDb::Psql(u"SELECT count(*) FROM keld.orders"_s).toInt();
+
+    CDbQuery q(u"xf_App_Customer_OrderSet"_s);
+    q.AddInt(10);
+    q.AddInt(1001);
+    q.AddText(u"010-1234-5678"_s);
+    q.AddText(departure);
+    q.AddText(destination);
+    q.AddInt(4059200);
+    q.AddInt(2157700);
+    q.AddInt(1);
+    q.AddInt(1);
+    q.AddText(memo);
+    q.AddInt(0);
+    q.AddInt(0);
+    q.AddInt(0);
+    SQLINTEGER code = 0;
+    SQLLEN ind = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_LONG, &code, 0, &ind);
+    QVERIFY(SQL_SUCCEEDED(q.Execute()));
+    while (SQL_SUCCEEDED(q.Fetch())) {
+    }
+    QCOMPARE(code, 1);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+
+    QCOMPARE(RefDb::Psql(u"SELECT count(*) FROM keld.orders"_s).toInt(), before + 1);
+    const QString stored =
+        RefDb::Psql(u"SELECT departure = repeat('a', 1022), destination, memo, pos_x, pos_y FROM keld.orders "
+                    "ORDER BY order_no DESC LIMIT 1"_s);
+    QCOMPARE(stored, u"t|%1|%2|4059200|2157700"_s.arg(destination, memo));
+}
+
 void TestDbQuery::versionRow()
 {
     CDbQuery q(u"xf_VersionGet"_s);
@@ -117,8 +203,8 @@ void TestDbQuery::versionRow()
 
 void TestDbQuery::serverDownShowsOneBox()
 {
-    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(
-                                            QRegularExpression(u"PORT=\\d+"_s), u"PORT=1"_s));
+    SetSettingValue(u"DB_CONNECTION"_s,
+                    RefDb::ConnectionString().replace(QRegularExpression(u"PORT=\\d+"_s), u"PORT=1"_s));
     SQLRETURN rc = SQL_SUCCESS;
     QCOMPARE(echo(u"x"_s, &rc), u"<no row>"_s);
     QCOMPARE(rc, SQL_INVALID_HANDLE);
@@ -144,7 +230,7 @@ void TestDbQuery::missingProcedureShowsExecuteBoxes()
 {
     CDbQuery q(u"xf_NoSuchProcedure"_s);
     q.AddInt(7);
-    q.AddText(u"a'b"_s);
+    q.AddText(u"a'b %3"_s); // a place marker of the box text, in an argument
     const SQLRETURN rc = q.Execute();
     QCOMPARE(rc, SQL_ERROR);
     const auto messages = m_messages->messages();
@@ -152,7 +238,8 @@ void TestDbQuery::missingProcedureShowsExecuteBoxes()
     for (const auto& m : messages) {
         QCOMPARE(m.caption, u"진단 정보"_s);
         QCOMPARE(m.icon, MessageIcon::None);
-        QVERIFY2(m.text.startsWith(u"{ call xf_NoSuchProcedure(7,'a''b')} SQLSTATE:"_s), qPrintable(m.text));
+        QVERIFY2(m.text.startsWith(u"{ call xf_NoSuchProcedure(7,'a''b %3')} SQLSTATE:"_s),
+                 qPrintable(m.text));
     }
 }
 
@@ -196,6 +283,37 @@ void TestDbQuery::secretsNeverShown()
     QVERIFY(!m_messages->messages().isEmpty());
     for (const auto& text : m_messages->texts()) {
         QVERIFY2(!text.contains(canary), qPrintable(text));
+        QVERIFY2(text.contains(u"***"_s), qPrintable(text));
+    }
+}
+
+void TestDbQuery::secretCutInsidePairStaysMasked_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("sign-in refuses quietly") << u"xf_Login_Check_Partner"_s << false;
+    QTest::newRow("server quotes the argument") << u"xf_test_fail_after"_s << true;
+}
+
+void TestDbQuery::secretCutInsidePairStaysMasked()
+{
+    // A password whose emoji straddles the cut: sent whole up to the cut, masked wherever shown.
+    QFETCH(QString, procedure);
+    QFETCH(bool, fails);
+    QString secret;
+    while (secret.size() < 1022)
+        secret += u"Kanari"_s;
+    secret = secret.left(1022) + kEmoji;
+
+    CDbQuery q(procedure);
+    if (!fails)
+        q.AddText(u"demoshop"_s);
+    q.AddSecret(secret);
+    const SQLRETURN rc = q.Execute();
+    QCOMPARE(SQL_SUCCEEDED(rc), !fails);
+    QCOMPARE(m_messages->messages().isEmpty(), !fails);
+    for (const auto& text : m_messages->texts()) {
+        QVERIFY2(!text.contains(u"Kanari"_s), qPrintable(text));
         QVERIFY2(text.contains(u"***"_s), qPrintable(text));
     }
 }
