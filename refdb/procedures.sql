@@ -78,7 +78,9 @@ END
 $$;
 
 -- One driver order (one call of a series of p_call_count calls), stamped now
--- in state 0. Answers (code, message).
+-- in state 0. Answers (code, message). A text longer than the client sends
+-- (1023 characters) is refused before anything else looks at it; texts are
+-- stored without the blanks around them.
 CREATE FUNCTION public.xf_App_Customer_OrderSet(
     p_group integer, p_shop integer, p_phone text, p_departure text, p_destination text,
     p_x integer, p_y integer, p_call_no integer, p_call_count integer, p_memo text,
@@ -86,19 +88,41 @@ CREATE FUNCTION public.xf_App_Customer_OrderSet(
 RETURNS TABLE (code integer, message text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 DECLARE
-    phone_digits text := regexp_replace(coalesce(p_phone, ''), '[^0-9]', '', 'g');
+    phone       text;
+    departure   text;
+    destination text;
+    memo        text;
+    refusal     text;
 BEGIN
     PERFORM 1 FROM active_partner(p_group, p_shop);
     IF NOT FOUND THEN
         RETURN QUERY SELECT -1, '가맹점 정보가 올바르지 않습니다. 다시 로그인해 주세요.'::text;
         RETURN;
     END IF;
-    IF btrim(coalesce(p_departure, '')) = '' THEN
+    refusal := CASE
+        WHEN char_length(p_departure) > 1023 THEN '출발지는 1023자까지 입력할 수 있습니다.'
+        WHEN char_length(p_destination) > 1023 THEN '도착지는 1023자까지 입력할 수 있습니다.'
+        WHEN char_length(p_memo) > 1023 THEN '메모는 1023자까지 입력할 수 있습니다.'
+        WHEN char_length(p_phone) > 1023 THEN '연락처는 32자까지 입력할 수 있습니다.'
+    END;
+    IF refusal IS NOT NULL THEN
+        RETURN QUERY SELECT 0, refusal;
+        RETURN;
+    END IF;
+    phone := trim_blanks(coalesce(p_phone, ''));
+    departure := trim_blanks(coalesce(p_departure, ''));
+    destination := trim_blanks(coalesce(p_destination, ''));
+    memo := trim_blanks(coalesce(p_memo, ''));
+    IF char_length(phone) > 32 THEN
+        RETURN QUERY SELECT 0, '연락처는 32자까지 입력할 수 있습니다.'::text;
+        RETURN;
+    END IF;
+    IF departure = '' THEN
         RETURN QUERY SELECT 0, '출발지를 입력해 주세요.'::text;
         RETURN;
     END IF;
-    IF length(phone_digits) NOT BETWEEN 8 AND 12
-       OR coalesce(p_phone, '') !~ '^[0-9()+,. -]*$' THEN
+    IF length(regexp_replace(phone, '[^0-9]', '', 'g')) NOT BETWEEN 8 AND 12
+       OR phone !~ '^[0-9()+,. -]*$' THEN
         RETURN QUERY SELECT 0, '연락처를 확인해 주세요.'::text;
         RETURN;
     END IF;
@@ -124,8 +148,8 @@ BEGIN
     INSERT INTO orders (partner_id, phone, departure, destination, pos_x, pos_y,
                         call_no, call_count, memo, transmission, driver_sex, option_code,
                         state, ordered_at)
-    VALUES (p_shop, p_phone, p_departure, coalesce(p_destination, ''), p_x, p_y,
-            p_call_no, p_call_count, coalesce(p_memo, ''), p_transmission, p_driver_sex,
+    VALUES (p_shop, phone, departure, destination, p_x, p_y,
+            p_call_no, p_call_count, memo, p_transmission, p_driver_sex,
             coalesce(p_option, 0), 0, now());
 
     RETURN QUERY SELECT 1, '접수 되었습니다.'::text;
@@ -220,7 +244,7 @@ CREATE FUNCTION public.xf_App_Partner_User_Search_PartnerWeb(p_group integer, p_
 RETURNS TABLE (customer_no integer, phone text, customer_id text)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 DECLARE
-    q text := btrim(coalesce(p_text, ''));
+    q text := trim_blanks(coalesce(p_text, ''));
     q_digits text := regexp_replace(coalesce(p_text, ''), '[^0-9]', '', 'g');
     phone_like boolean;
 BEGIN

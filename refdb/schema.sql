@@ -183,6 +183,15 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN state BETWEEN 0 AND 7 THEN 1 << state ELSE 128 END
 $$;
 
+-- The text without the blanks around it: every Unicode space (tab, line
+-- feed, no-break space, the ideographic space of Korean input methods, the
+-- other White_Space characters) and the invisible zero-width space and byte
+-- order mark. btrim alone strips only the ASCII space.
+CREATE FUNCTION trim_blanks(t text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT btrim(t, U&'\0009\000A\000B\000C\000D\0020\0085\00A0\1680\180E\2000\2001\2002\2003\2004\2005\2006\2007\2008\2009\200A\200B\2028\2029\202F\205F\3000\FEFF')
+$$;
+
 -- Groups digits: 12345 -> '12,345'.
 CREATE FUNCTION thousands(n bigint) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$

@@ -202,6 +202,46 @@ driver sex 3|10, 1001, '010-1234-5678', 'dep', 'dest', 4059200, 2157700, 1, 1, '
 EOF
 expect "order: refusals stored nothing" "$before" "$(q "SELECT count(*) FROM orders")"
 
+# Texts longer than the client sends or shows, and departures blank in any script, are refused
+# with code 0 and store nothing; blanks around an accepted text are not stored. One session.
+# Blanks: tab, line feed, no-break space, ideographic space (an input method's), zero-width space.
+BLANKS="U&'\0009\000A\00A0\3000\200B'"
+PHONE32='+82 (10) 1234-5678 . . . . . . .'
+DEP_TOO_LONG='0 출발지는 1023자까지 입력할 수 있습니다.'
+NO_DEP='0 출발지를 입력해 주세요.'
+expect "order texts: limits and blanks" \
+    "refusals as expected
+nothing stored
+accepted: 1023|1023|1023|$PHONE32 ; 서면로 68|1||010-1234-5678" \
+    "$(q "CREATE TEMP TABLE c (n serial, name text, phone text, dep text, dest text, memo text, want text);
+          INSERT INTO c (name, phone, dep, dest, memo, want) VALUES
+            ('departure 1,024', '0518081234', repeat('가', 1024), '', '', '$DEP_TOO_LONG'),
+            ('departure 5 MB', '0518081234', repeat('가', 1747627), '', '', '$DEP_TOO_LONG'),
+            ('destination 1,024', '0518081234', 'dep', repeat('x', 1024), '', '0 도착지는 1023자까지 입력할 수 있습니다.'),
+            ('memo 1,024', '0518081234', 'dep', '', repeat('m', 1024), '0 메모는 1023자까지 입력할 수 있습니다.'),
+            ('memo 20 MB', '0518081234', 'dep', '', repeat('m', 20971520), '0 메모는 1023자까지 입력할 수 있습니다.'),
+            ('phone 33', '010-1234-5678' || repeat(' .', 10), 'dep', '', '', '0 연락처는 32자까지 입력할 수 있습니다.'),
+            ('phone and 1 MB of blanks', '010-1234-5678' || repeat(' ', 1048576), 'dep', '', '', '0 연락처는 32자까지 입력할 수 있습니다.'),
+            ('departure of blanks', '0518081234', $BLANKS, '', '', '$NO_DEP'),
+            ('departure of tab and line feed', '0518081234', E'\t\n', '', '', '$NO_DEP'),
+            ('departure of ideographic spaces', '0518081234', U&'\3000\3000', '', '', '$NO_DEP'),
+            ('departure of a no-break space', '0518081234', U&'\00A0', '', '', '$NO_DEP');
+          SELECT coalesce(string_agg(format('%s: %s %s', name, o.code, o.message), ' / ' ORDER BY n)
+                              FILTER (WHERE concat_ws(' ', o.code, o.message) <> want),
+                          'refusals as expected')
+            FROM c CROSS JOIN LATERAL xf_app_customer_orderset(10, 1001, phone, dep, dest, 4059200, 2157700,
+                                                               1, 1, memo, 0, 0, 0) o;
+          SELECT CASE count(*) WHEN $before THEN 'nothing stored' ELSE count(*) - $before || ' stored' END FROM orders;
+          SELECT code FROM xf_app_customer_orderset(10, 1001, '$PHONE32' || repeat(' ', 3),
+              repeat('가', 1023), repeat('x', 1023), 4059200, 2157700, 1, 1, repeat('m', 1023), 0, 0, 0)
+           WHERE code <> 1;
+          SELECT code FROM xf_app_customer_orderset(10, 1001, $BLANKS || '010-1234-5678' || repeat(' ', 100),
+              U&' 서면로 68\3000', ' 1 ', 4059200, 2157700, 1, 1, E'\t', 0, 0, 0) WHERE code <> 1;
+          SELECT 'accepted: ' || string_agg(CASE WHEN char_length(departure) > 100
+                    THEN concat_ws('|', char_length(departure), char_length(destination), char_length(memo), phone)
+                    ELSE concat_ws('|', departure, destination, memo, phone) END, ' ; ' ORDER BY order_no)
+            FROM orders WHERE order_no > (SELECT max(order_no) - 2 FROM orders)")"
+
 # --- xf_Partner_TodayOrderGet_PartnerWeb ------------------------------------------------------------
 
 reset_db
@@ -341,6 +381,8 @@ done <<'EOF'
 ''|
 '   '|
 'park77'|park77
+U&'\3000kimcs\00A0'|kimcs,kimcs2
+U&'\3000\0009'|
 EOF
 expect "customer search: a customer without phone has a null phone" "107|t|hanjy" \
     "$(q "SELECT customer_no, phone IS NULL, customer_id FROM xf_app_partner_user_search_partnerweb(10, 1001, 'hanjy')")"
