@@ -83,6 +83,8 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host, const ControlFactory& 
         if (s & style::Password)
             e->setEchoMode(QLineEdit::Password);
         e->setReadOnly(s & style::ReadOnly);
+        if (c.maxLength > 0)
+            e->setMaxLength(c.maxLength);
         if (s & style::Number)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
         e->setAlignment(((s & style::AlignCenter) ? Qt::AlignHCenter

@@ -59,6 +59,7 @@ struct ControlSpec
     QString caption;
     QRect rect; // dialog units
     unsigned style = 0;
+    int maxLength = 0; // edits: the most characters they take (0: Qt's default)
 };
 
 struct DialogTemplate

@@ -7,6 +7,7 @@
 #include "app/SectionPane.h"
 #include "app/WaitCursor.h"
 #include "db/CDbQuery.h"
+#include "db/TextLimits.h"
 #include "login/SecretStore.h"
 #include "login/SignInMemory.h"
 #include "res/Resources.h"
@@ -35,12 +36,18 @@ const DialogTemplate& loginTemplate()
         12,
         {281, 190},
         {},
-        {{kEditId, Edit, {}, {68, 90, 91, 12}, style::NoBorder | style::AutoHScroll | style::TabStop},
+        {{kEditId,
+          Edit,
+          {},
+          {68, 90, 91, 12},
+          style::NoBorder | style::AutoHScroll | style::TabStop,
+          kMaxLoginIdChars},
          {kEditPassword,
           Edit,
           {},
           {68, 107, 91, 12},
-          style::NoBorder | style::Password | style::AutoHScroll | style::TabStop},
+          style::NoBorder | style::Password | style::AutoHScroll | style::TabStop,
+          kMaxPasswordChars},
          {kCheckSaveId, CheckBox, u"아이디 저장"_s, {58, 138, 55, 10}, style::TextLeft | style::TabStop},
          {kCheckSavePassword,
           CheckBox,

@@ -1,5 +1,7 @@
 #include "order/OrderTemplate.h"
 
+#include "db/TextLimits.h"
+
 using namespace Qt::StringLiterals;
 
 namespace keld::order {
@@ -21,15 +23,15 @@ const DialogTemplate& OrderTemplate()
             {kBtnHistory, K::Custom, u"과거 내역 보기"_s, {11, 7, 137, 22}, s::TabStop},
             {kNoId, K::Static, u"출발지"_s, {13, 48, 25, 8}, label},
             {kBtnDefault, K::Custom, u"기본 위치"_s, {57, 40, 50, 18}, 0},
-            {kEditStart, K::Edit, {}, {11, 60, 115, 18}, edit},
+            {kEditStart, K::Edit, {}, {11, 60, 115, 18}, edit, kMaxAddressChars},
             {kBtnFindStart, K::Custom, {}, {126, 57, 22, 24}, 0},
             {kNoId, K::Static, u"도착지"_s, {13, 84, 25, 8}, label},
-            {kEditDest, K::Edit, {}, {11, 93, 115, 18}, edit},
+            {kEditDest, K::Edit, {}, {11, 93, 115, 18}, edit, kMaxAddressChars},
             {kBtnFindDest, K::Custom, {}, {126, 90, 22, 24}, 0},
             {kNoId, K::Static, u"연락처"_s, {13, 116, 25, 8}, label},
-            {kEditPhone, K::Edit, {}, {11, 127, 115, 18}, edit},
+            {kEditPhone, K::Edit, {}, {11, 127, 115, 18}, edit, kMaxPhoneChars},
             {kNoId, K::Static, u"메모"_s, {13, 151, 25, 8}, label},
-            {kEditMemo, K::Edit, {}, {11, 161, 137, 18}, edit},
+            {kEditMemo, K::Edit, {}, {11, 161, 137, 18}, edit, kMaxMemoChars},
             {kNoId, K::GroupBox, {}, {44, 183, 104, 26}, 0},
             {kNoId, K::Static, u"변속장치"_s, {11, 190, 29, 14}, label},
             {kRadioAuto, K::RadioButton, u"자동"_s, {51, 191, 27, 14}, s::TextLeft | s::Group | s::TabStop},

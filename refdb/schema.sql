@@ -33,14 +33,15 @@ CREATE TABLE groups (
     name     text NOT NULL
 );
 
--- Partner shops. login_id is compared exactly (case-sensitive).
+-- Partner shops. login_id is compared exactly (case-sensitive) and is at
+-- most 63 characters long, as many as the client's sign-in edit takes.
 -- pw_hash is a bcrypt hash made with crypt(pw, gen_salt('bf')).
 -- pos_x / pos_y: millionths of a degree east of 125°E / north of 33°N.
 -- Rates are percentages.
 CREATE TABLE partners (
     partner_id   integer PRIMARY KEY CHECK (partner_id > 0),
     group_id     integer NOT NULL REFERENCES groups,
-    login_id     text NOT NULL UNIQUE,
+    login_id     text NOT NULL UNIQUE CHECK (char_length(login_id) <= 63),
     pw_hash      text NOT NULL,
     enabled      boolean NOT NULL DEFAULT true,
     name         text NOT NULL,

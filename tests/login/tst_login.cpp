@@ -335,23 +335,33 @@ void TestLogin::apostropheInId()
 void TestLogin::passwordNeverShown_data()
 {
     QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("password");
     QTest::newRow("procedure not allowed")
-        << u"revoke execute on function public.xf_login_check_partner(text, text) from \"Narev\""_s;
+        << u"revoke execute on function public.xf_login_check_partner(text, text) from \"Narev\""_s
+        << kCanary;
     // A server that quotes the arguments in its error.
-    QTest::newRow("server echoes the arguments")
-        << u"drop function public.xf_login_check_partner(text, text); "
-           "create function public.xf_login_check_partner(p_id text, p_pw text) "
-           "returns table (result text) language plpgsql as $$ begin "
-           "raise exception 'cannot check % with %', p_id, p_pw; end $$; "
-           "grant execute on function public.xf_login_check_partner(text, text) to \"Narev\""_s;
+    const QString echoing =
+        u"drop function public.xf_login_check_partner(text, text); "
+        "create function public.xf_login_check_partner(p_id text, p_pw text) "
+        "returns table (result text) language plpgsql as $$ begin "
+        "raise exception 'cannot check % with %', p_id, p_pw; end $$; "
+        "grant execute on function public.xf_login_check_partner(text, text) to \"Narev\""_s;
+    QTest::newRow("server echoes the arguments") << echoing << kCanary;
+    // Longer than any cut, with an emoji where the call text once cut it in half.
+    QString pasted;
+    while (pasted.size() < 1022)
+        pasted += kCanary;
+    QTest::newRow("server echoes a pasted long password")
+        << echoing << pasted.left(1022) + u"\U0001F600"_s + pasted;
 }
 
 void TestLogin::passwordNeverShown()
 {
     QFETCH(QString, sql);
+    QFETCH(QString, password);
     RefDb::Psql(sql);
     open();
-    enter({kDemoId, kCanary, false, true});
+    enter({kDemoId, password, false, true});
     clickLogin();
 
     const auto messages = m_messages->messages();

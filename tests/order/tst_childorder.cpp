@@ -125,6 +125,7 @@ private Q_SLOTS:
     void callWithoutResultKeepsForm_data();
     void callWithoutResultKeepsForm();
     void unreachableDatabaseSendsNothing();
+    void editsTakeWhatTheServerKeeps();
     void typedDepartureKeepsPickedCoordinates();
     void defaultLocationRestoresDeparture();
     void callCounterStaysWithinOneToTen();
@@ -425,6 +426,26 @@ void TestChildOrder::unreachableDatabaseSendsNothing()
     QVERIFY(!m_pane->RefreshTimer().isActive());
     RefDb::UseInSettings();
     QCOMPARE(newOrders().size(), 0);
+}
+
+void TestChildOrder::editsTakeWhatTheServerKeeps()
+{
+    // Typed beyond their limits, the edits keep as much as the server stores, so the order goes
+    // through whole: no text reaches the cut of the call text or is refused for its length.
+    const QString phone = u"+82 (10) 1234-5678"_s + QString(u" ."_s).repeated(40);
+    edit(kEditStart)->setText(QString(2000, u'가'));
+    edit(kEditDest)->setText(QString(2000, u'x'));
+    edit(kEditPhone)->setText(phone);
+    edit(kEditMemo)->setText(QString(2000, u'm'));
+    const QStringList typed{edit(kEditStart)->text(), edit(kEditDest)->text(), edit(kEditMemo)->text(),
+                            edit(kEditPhone)->text()};
+    click(kBtnSubmit);
+    QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
+    const QList<QStringList> orders = newOrders();
+    QCOMPARE(orders.size(), 1);
+    QCOMPARE((QStringList{orders[0][2], orders[0][3], orders[0][6], orders[0][7]}), typed);
+    QCOMPARE((QList<qsizetype>{typed[0].size(), typed[1].size(), typed[2].size(), typed[3].size()}),
+             (QList<qsizetype>{1023, 1023, 1023, 32}));
 }
 
 void TestChildOrder::typedDepartureKeepsPickedCoordinates()
