@@ -1,13 +1,14 @@
 #include "app/Settings.h"
 
 #include "app/Message.h"
+#include "app/PrivateSettings.h"
 
 namespace keld {
 
 std::unique_ptr<QSettings> OpenSettings()
 {
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("CKELDApp"), ProgramName());
+    std::unique_ptr<QSettings> settings = std::make_unique<PrivateSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"), ProgramName());
     settings->beginGroup(QStringLiteral("SETTING"));
     return settings;
 }

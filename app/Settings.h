@@ -8,7 +8,8 @@
 
 namespace keld {
 
-// Opens the store with the group "SETTING" already entered.
+// Opens the store with the group "SETTING" already entered. Once released, a settings file that
+// holds a password is readable by its owner only.
 std::unique_ptr<QSettings> OpenSettings();
 
 QVariant SettingValue(const QString& key, const QVariant& defaultValue = {});
