@@ -95,6 +95,12 @@ expect "odbcinst.ini names the driver section" "[KELD PostgreSQL]" "$(grep -F '[
 expect "odbcinst.ini points at an existing psqlodbcw.so" "yes" \
     "$([ -f "$driver" ] && [[ "$driver" == */psqlodbcw.so ]] && echo yes || echo "no: '$driver'")"
 expect "odbc.ini exists and is empty" "yes" "$([ -f "$DIR/odbc.ini" ] && [ ! -s "$DIR/odbc.ini" ] && echo yes || echo no)"
+expect "connection.txt is readable by its owner only" "600" "$(stat -c %a "$DIR/connection.txt")"
+# The driver's logs would write the password in the clear.
+expect "odbcinst.ini turns the driver's logs off" "CommLog=0 Debug=0 / CommLog=0 Debug=0" \
+    "$(for section in 'KELD PostgreSQL' 'PostgreSQL Unicode'; do
+           sed -n "/^\[$section\]/,/^\[/p" "$DIR/odbcinst.ini" | grep -E '^(CommLog|Debug) *=' | tr -d ' ' | paste -sd' '
+       done | paste -sd'/' | sed 's|/| / |')"
 expect "the server listens on loopback only" "127.0.0.1" "$(q "SHOW listen_addresses")"
 
 # --- time conversions ---------------------------------------------------------------------------
