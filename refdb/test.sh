@@ -543,6 +543,10 @@ expect "procedures: all eleven run as owner with a fixed search_path" "11" \
           AND prosecdef AND array_to_string(proconfig, ',') LIKE 'search_path=%'")"
 expect_match "client role: a wrong password is refused" "password authentication failed" \
     "$(CLIENT_PWD=wrong client_q "SELECT 1")"
+log_lines="$(wc -l <"$DIR/pg.log")"
+client_q "SELECT * FROM xf_login_check_partner('demoshop', 'Canary-7745', 'surplus')" >/dev/null
+expect "a failing call leaves its arguments out of the server's log" "0" \
+    "$(tail -n +"$((log_lines + 1))" "$DIR/pg.log" | grep -c 'Canary-7745')"
 
 # --- through ODBC -----------------------------------------------------------------------------------------
 
