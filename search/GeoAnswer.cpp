@@ -4,10 +4,10 @@
 
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -22,13 +22,6 @@ enum Field
     LocalName,
     Lng,
     Lat
-};
-
-struct Open
-{
-    bool isItem = false;
-    int field = -1;      // index into kFields when this element is read as one
-    qsizetype slot = -1; // its entry in that field's list
 };
 
 } // namespace
@@ -54,16 +47,21 @@ const char* GeoStatusName(GeoStatus status)
         return "HasDtd";
     case GeoStatus::ListMismatch:
         return "ListMismatch";
+    case GeoStatus::TooDeep:
+        return "TooDeep";
     }
     return "?";
 }
 
 GeoStatus ReadGeoAnswer(QByteArrayView xml, GeoList& list)
 {
-    QXmlStreamReader reader(xml.toByteArray());
+    // The reader works on the caller's bytes without a copy of its own.
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), xml.size()));
     reader.setNamespaceProcessing(false);
     std::array<QStringList, 4> texts;
-    std::vector<Open> open;
+    int depth = 0;       // elements open; the root is 1
+    bool inItem = false; // an "item" child of the root is open
+    int field = -1;      // the field open as a child of that item, an index into kFields
     bool sawRoot = false;
 
     while (!reader.atEnd()) {
@@ -73,29 +71,31 @@ GeoStatus ReadGeoAnswer(QByteArrayView xml, GeoList& list)
             return GeoStatus::HasDtd;
         case QXmlStreamReader::StartElement: {
             sawRoot = true;
+            if (++depth > kGeoMaxDepth)
+                return GeoStatus::TooDeep;
             const QStringView name = reader.qualifiedName();
-            Open e;
-            e.isItem = open.size() >= 1 && name == u"item"; // an item below the root, at any depth
-            if (!open.empty() && open.back().isItem) {
-                for (int f = 0; f < int(kFields.size()); ++f)
-                    if (name == kFields[f]) {
-                        e.field = f;
-                        e.slot = texts[f].size();
-                        texts[f].append(QString());
-                    }
+            if (depth == 2) {
+                inItem = name == u"item";
+            } else if (depth == 3 && inItem) {
+                const auto at = std::find(kFields.begin(), kFields.end(), name);
+                if (at != kFields.end()) {
+                    field = int(at - kFields.begin());
+                    texts[field].append(QString());
+                }
             }
-            open.push_back(e);
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!open.empty())
-                open.pop_back();
+            if (depth == 3)
+                field = -1;
+            else if (depth == 2)
+                inItem = false;
+            --depth;
             break;
         case QXmlStreamReader::Characters:
-            // An element's text is all the text inside it, white space included.
-            for (const Open& e : open)
-                if (e.field >= 0)
-                    texts[e.field][e.slot] += reader.text();
+            // A field's text is all the text inside it, white space and its descendants' included.
+            if (field >= 0)
+                texts[field].last() += reader.text();
             break;
         default:
             break;

@@ -9,6 +9,7 @@ inline constexpr int kGeoTitleChars = 127;            // longer titles are cut
 inline constexpr int kGeoLocalNameChars = 63;         // longer neighbourhood names are cut
 inline constexpr qint64 kGeoMaxAnswerBytes = 1 << 20; // a longer answer body is refused unread
 inline constexpr int kGeoDefaultTimeoutMs = 10000;    // the whole request, connect to last byte
+inline constexpr int kGeoMaxDepth = 32;               // elements nested deeper refuse the answer
 
 struct ZRGEO_ADDR_DATA
 {
@@ -34,6 +35,7 @@ enum class GeoStatus
     NotXml,       // not well-formed XML, or no root element
     HasDtd,       // the answer declares a document type; refused before anything is expanded
     ListMismatch, // an item lacks one of title, localName_3, lng, lat
+    TooDeep,      // elements nested deeper than kGeoMaxDepth
 };
 
 const char* GeoStatusName(GeoStatus status);

@@ -146,6 +146,28 @@ void TestGeocode::readAnswer_data()
                       "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
                       "<r><item><title>&d;&d;&d;&d;</title><localName_3/><lng/><lat/></item></r>")
         << int(GeoStatus::HasDtd) << QStringList{};
+    QTest::newRow("an item inside an item's field is not an item")
+        << answer("<item><title>a<item><title>b</title><localName_3/><lng/><lat/></item></title>"
+                  "<localName_3/><lng/><lat/></item>")
+        << ok << QStringList{u"ab"_s};
+    QTest::newRow("nested 32 deep is read")
+        << answer("<item><title>" + QByteArray("<b>").repeated(29) + "t" + QByteArray("</b>").repeated(29) +
+                  "</title><localName_3/><lng/><lat/></item>")
+        << ok << QStringList{u"t"_s};
+    QTest::newRow("nested 33 deep is refused")
+        << answer("<item><title>" + QByteArray("<b>").repeated(30) + "t" + QByteArray("</b>").repeated(30) +
+                  "</title><localName_3/><lng/><lat/></item>")
+        << int(GeoStatus::TooDeep) << QStringList{};
+    // Shapes that once took seconds and gigabytes: every item counted at any depth, every text
+    // added to every field still open.
+    const QByteArray itemsInTitles = "<r>" + QByteArray("<item><title>x").repeated(256 * 1024 / 14);
+    QTest::newRow("items in titles, 256 KiB") << itemsInTitles << int(GeoStatus::TooDeep) << QStringList{};
+    QTest::newRow("items in titles, 1 MiB, closed")
+        << QByteArray("<r>" + QByteArray("<item><title>x").repeated(kGeoMaxAnswerBytes / 14 / 2 - 1) +
+                      QByteArray("</title></item>").repeated(kGeoMaxAnswerBytes / 14 / 2 - 1) + "</r>")
+        << int(GeoStatus::TooDeep) << QStringList{};
+    QTest::newRow("a chain, 1 MiB") << QByteArray("<a>x").repeated(kGeoMaxAnswerBytes / 4)
+                                    << int(GeoStatus::TooDeep) << QStringList{};
     QTest::newRow("DTD, external") << QByteArray("<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>" +
                                                  item(u"가"_s) + "</r>")
                                    << int(GeoStatus::HasDtd) << QStringList{};
