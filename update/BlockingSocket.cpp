@@ -25,6 +25,7 @@ bool BlockingSocket::Wait()
 
 bool BlockingSocket::Connect(const QString& host, quint16 port)
 {
+    m_clock.start();
     m_socket.connectToHost(host, port);
     while (m_socket.state() == QAbstractSocket::HostLookupState ||
            m_socket.state() == QAbstractSocket::ConnectingState) {
@@ -45,8 +46,14 @@ void BlockingSocket::Send(QByteArrayView bytes)
 qint64 BlockingSocket::Receive(char* into, qint64 max)
 {
     for (;;) {
-        if (m_socket.bytesAvailable() > 0)
-            return m_socket.read(into, max);
+        if (m_socket.bytesAvailable() > 0) {
+            const qint64 r = m_socket.read(into, max);
+            if (r > 0 && !m_floor.Note(m_clock.elapsed(), m_received += r)) {
+                m_socket.abort();
+                return -1;
+            }
+            return r;
+        }
         if (m_socket.state() != QAbstractSocket::ConnectedState)
             return m_socket.error() == QAbstractSocket::RemoteHostClosedError ? 0 : -1;
         if (!Wait())

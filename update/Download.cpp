@@ -102,7 +102,7 @@ bool receiveContent(BlockingSocket& socket, quint32 size, QFileDevice& out, cons
 std::optional<QByteArray> fetchAndCheckSignature(const DownloadJob& job, const QString& downloaded,
                                                  const std::optional<Blake2b512>& hash)
 {
-    BlockingSocket socket(job.stallMs);
+    BlockingSocket socket(job.stallMs, job.minRate, job.rateWindowMs);
     const auto size = ask(socket, job, SignatureKind(job.kind));
     if (!size)
         return std::nullopt;
@@ -155,7 +155,7 @@ bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
     QString downloaded;
     std::optional<Blake2b512> hash;
     {
-        BlockingSocket socket(job.stallMs);
+        BlockingSocket socket(job.stallMs, job.minRate, job.rateWindowMs);
         const auto size = ask(socket, job, job.kind);
         if (!size)
             return false;

@@ -21,6 +21,10 @@ struct DownloadJob
     bool verify = true;
     QString publicKey; // base64 minisign public key
     int stallMs = 30000;
+    // After the first window, the bytes of the last window must average this rate; a trickle
+    // below it fails the download as a stall does.
+    qint64 minRate = 4096; // bytes a second
+    int rateWindowMs = 30000;
     // The file's permissions when it takes its name; none: as created (owner read and write).
     QFileDevice::Permissions permissions;
 };

@@ -6,6 +6,7 @@
 #include "update/UpdateMessages.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void headerSplitByTheNetwork();
     void failures_data();
     void failures();
+    void trickleEndsLikeAStall();
     void signatures_data();
     void signatures();
     void keptSignatureChecksAgain();
@@ -209,6 +211,38 @@ void TestDownload::failures()
 
     QVERIFY(!DownloadFile(s));
     QCOMPARE(m_messages->texts(), messages);
+    QCOMPARE(entries(), QStringList{u"KEL"_s});
+    QCOMPARE(ReadFile(m_dir->filePath(u"KEL"_s)), QByteArray("old"));
+}
+
+void TestDownload::trickleEndsLikeAStall()
+{
+    // A byte every 20 ms never lets the stall limit run out; the floor under the average rate ends
+    // the download instead, as a stall would. (After 5 s the rest comes at once, so a download
+    // without the floor ends too, and in success.)
+    const QByteArray program = programBytes(2500);
+    ScriptedServer server([program](QTcpSocket& s, quint16, quint16) {
+        send(s, MakeAnswerHeader(2500));
+        QElapsedTimer trickling;
+        trickling.start();
+        for (qsizetype at = 0; at < program.size() && s.state() == QAbstractSocket::ConnectedState; ++at) {
+            if (trickling.elapsed() > 5000) {
+                send(s, program.mid(at));
+                break;
+            }
+            send(s, program.mid(at, 1));
+            QThread::msleep(20);
+        }
+    });
+    DownloadJob s = job(server.port());
+    s.verify = false;
+    s.stallMs = 500;
+    s.minRate = 1024;
+    s.rateWindowMs = 1000;
+    WriteFile(m_dir->filePath(u"KEL"_s), "old");
+
+    QVERIFY(!DownloadFile(s));
+    QCOMPARE(m_messages->texts(), QStringList{});
     QCOMPARE(entries(), QStringList{u"KEL"_s});
     QCOMPARE(ReadFile(m_dir->filePath(u"KEL"_s)), QByteArray("old"));
 }

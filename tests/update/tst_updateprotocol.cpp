@@ -1,4 +1,6 @@
-// The update protocol's byte layouts, the hand-off file and the download target, as pure functions.
+// The update protocol's byte layouts, the hand-off file, the download target and the floor under a
+// transfer's rate, as pure functions.
+#include "update/RateFloor.h"
 #include "update/UpdateProtocol.h"
 
 #include <QTest>
@@ -22,6 +24,8 @@ private Q_SLOTS:
     void targetPath();
     void handOff_data();
     void handOff();
+    void rateFloor_data();
+    void rateFloor();
 };
 
 void TestUpdateProtocol::request_data()
@@ -155,6 +159,47 @@ void TestUpdateProtocol::handOff()
     QCOMPARE(HandOffContent(path).toHex(' '), bytes.toHex(' '));
     QCOMPARE(ParseHandOff(bytes), std::optional<QString>(path));
     QVERIFY(!ParseHandOff(bytes + 'x'));
+}
+
+using Notes = QList<std::pair<qint64, qint64>>; // (ms, total bytes) as a transfer reports them
+
+void TestUpdateProtocol::rateFloor_data()
+{
+    // A floor of 1,000 bytes a second over a window of 1,000 ms.
+    QTest::addColumn<qint64>("minRate");
+    QTest::addColumn<Notes>("notes");
+    QTest::addColumn<int>("failsAt"); // the first note answered false; -1: none
+    const auto steady = [](qint64 bytesPer100ms, qint64 untilMs) {
+        Notes n;
+        for (qint64 ms = 100; ms <= untilMs; ms += 100)
+            n.append({ms, ms / 100 * bytesPer100ms});
+        return n;
+    };
+    QTest::newRow("fast") << 1000ll << steady(1000, 5000) << -1;
+    QTest::newRow("exactly the floor") << 1000ll << steady(100, 5000) << -1;
+    QTest::newRow("a trickle, after the grace period") << 1000ll << steady(2, 5000) << 9;
+    QTest::newRow("nothing within the grace period") << 1000ll << Notes{{500, 0}, {999, 0}} << -1;
+    QTest::newRow("nothing at all") << 1000ll << Notes{{1000, 0}} << 0;
+    Notes burstThenTrickle = steady(2, 3000);
+    for (auto& [ms, total] : burstThenTrickle)
+        total += 100000;
+    QTest::newRow("a burst, then a trickle: fails once the burst left the window")
+        << 1000ll << burstThenTrickle << 10;
+    QTest::newRow("reported seldom") << 1000ll << Notes{{400, 5000}, {7000, 5100}} << 1;
+    QTest::newRow("off") << 0ll << steady(0, 5000) << -1;
+}
+
+void TestUpdateProtocol::rateFloor()
+{
+    QFETCH(qint64, minRate);
+    QFETCH(Notes, notes);
+    QFETCH(int, failsAt);
+    RateFloor floor(minRate, 1000);
+    int failed = -1;
+    for (int i = 0; i < notes.size() && failed < 0; ++i)
+        if (!floor.Note(notes[i].first, notes[i].second))
+            failed = i;
+    QCOMPARE(failed, failsAt);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateProtocol)
