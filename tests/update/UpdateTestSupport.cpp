@@ -77,10 +77,12 @@ QByteArray ReadFile(const QString& path)
     return f.readAll();
 }
 
-UpdateServer::UpdateServer()
+UpdateServer::UpdateServer(const QStringList& options)
 {
     m_process.setProgram(QStringLiteral(KELD_UPDATE_SERVER_PATH));
-    m_process.setArguments({u"--root"_s, m_root.path(), u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s});
+    m_process.setArguments(
+        QStringList{u"--root"_s, m_root.path(), u"--listen"_s, u"127.0.0.1"_s, u"--port"_s, u"0"_s} +
+        options);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 #ifdef Q_OS_LINUX
     // A test that crashes must not leave the server behind.

@@ -36,11 +36,12 @@ QByteArray Sign(const QString& path, const QByteArray& trustedComment,
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 
-// The update server tool, serving a folder of its own, on a free loopback port.
+// The update server tool, serving a folder of its own, on a free loopback port; options are added
+// to its command line.
 class UpdateServer
 {
 public:
-    UpdateServer();
+    explicit UpdateServer(const QStringList& options = {});
     ~UpdateServer();
     QString root() const { return m_root.path(); }
     quint16 port() const { return m_port; }

@@ -1,12 +1,17 @@
 // The update server tool: what it serves from its folder, several clients at once, one log line
-// per request.
+// per request, and the limits that keep slow and idle clients from locking the others out.
+#include "Attackers.h"
 #include "UpdateTestSupport.h"
+#include "support/TestSupport.h"
+#include "update/Download.h"
 #include "update/UpdateProtocol.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
+using namespace keld;
 using namespace keld::test;
 using namespace keld::update;
 using namespace Qt::StringLiterals;
@@ -33,6 +38,23 @@ QByteArray fetch(quint16 port, quint16 kind, quint16 version)
     return answer;
 }
 
+QByteArray bigFile(qsizetype size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = char((i * 131 + i / 4093) & 0xFF);
+    return b;
+}
+
+// How the client under test behaves towards a server with limits.
+enum class Behaviour
+{
+    Silent,   // connects and never asks
+    Drip,     // sends its request a byte every 200 ms
+    TakeNone, // asks for the big file and reads nothing
+    Nibble,   // asks for the big file and reads 16 KiB every 100 ms
+};
+
 } // namespace
 
 class TestUpdateServer : public QObject
@@ -44,6 +66,9 @@ private Q_SLOTS:
     void serves();
     void severalClientsAtOnce();
     void logsEachRequest();
+    void limits_data();
+    void limits();
+    void slowClientsLockNobodyOut();
 
 private:
     std::unique_ptr<UpdateServer> m_server;
@@ -134,6 +159,136 @@ void TestUpdateServer::logsEachRequest()
                  all.contains(u"not-found"_s),
              qPrintable(all));
     QVERIFY2(all.contains(u"request=474554202f204854 bad-request"_s), qPrintable(all));
+}
+
+void TestUpdateServer::limits_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<int>("sameAddressBefore"); // idle connections from the client's address first
+    QTest::addColumn<int>("othersBefore");      // idle connections from other addresses first
+    QTest::addColumn<QString>("outcome");
+    const auto b = [](Behaviour x) { return int(x); };
+    QTest::newRow("request never sent") << QStringList{u"--request-seconds"_s, u"0.5"_s}
+                                        << b(Behaviour::Silent) << 0 << 0 << u"request-timeout"_s;
+    QTest::newRow("request dripped") << QStringList{u"--request-seconds"_s, u"0.5"_s} << b(Behaviour::Drip)
+                                     << 0 << 0 << u"request-timeout"_s;
+    QTest::newRow("file not taken") << QStringList{u"--min-rate"_s, u"65536"_s, u"--rate-window-seconds"_s,
+                                                   u"0.5"_s}
+                                    << b(Behaviour::TakeNone) << 0 << 0 << u"too-slow"_s;
+    QTest::newRow("connection over its time")
+        << QStringList{u"--max-seconds"_s, u"1"_s, u"--min-rate"_s, u"0"_s} << b(Behaviour::Nibble) << 0 << 0
+        << u"deadline"_s;
+    QTest::newRow("beyond the cap per address")
+        << QStringList{u"--per-address"_s, u"2"_s, u"--request-seconds"_s, u"60"_s} << b(Behaviour::Silent)
+        << 2 << 0 << u"refused"_s;
+    QTest::newRow("beyond the cap in all")
+        << QStringList{u"--max-connections"_s, u"2"_s, u"--request-seconds"_s, u"60"_s}
+        << b(Behaviour::Silent) << 0 << 2 << u"refused"_s;
+}
+
+void TestUpdateServer::limits()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, behaviour);
+    QFETCH(int, sameAddressBefore);
+    QFETCH(int, othersBefore);
+    QFETCH(QString, outcome);
+    UpdateServer server(options);
+    server.put(u"program/107"_s, bigFile(16 * 1024 * 1024));
+    server.put(u"program/108"_s, "small");
+
+    const QHostAddress mine(u"127.0.4.1"_s);
+    std::vector<std::unique_ptr<QTcpSocket>> before;
+    const auto connectFrom = [&](const QHostAddress& from) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->bind(from);
+        s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 16 * 1024);
+        s->connectToHost(u"127.0.0.1"_s, server.port());
+        return s;
+    };
+    for (int i = 0; i < sameAddressBefore; ++i)
+        before.push_back(connectFrom(mine));
+    for (int i = 0; i < othersBefore; ++i)
+        before.push_back(connectFrom(QHostAddress(u"127.0.5.%1"_s.arg(i + 1))));
+    for (auto& s : before)
+        QVERIFY(s->waitForConnected(5000));
+
+    const auto client = connectFrom(mine);
+    client->setReadBufferSize(16 * 1024);
+    QVERIFY(client->waitForConnected(5000));
+    QTimer pace;
+    qsizetype dripped = 0;
+    const QByteArray request = MakeRequest(kKindProgram, 107);
+    switch (Behaviour(behaviour)) {
+    case Behaviour::Silent:
+        break;
+    case Behaviour::Drip:
+        connect(&pace, &QTimer::timeout, client.get(),
+                [&] { client->write(request.mid(dripped++ % request.size(), 1)); });
+        pace.start(200);
+        break;
+    case Behaviour::TakeNone:
+        client->write(request);
+        break;
+    case Behaviour::Nibble:
+        client->write(request);
+        connect(&pace, &QTimer::timeout, client.get(), [&] { client->read(16 * 1024); });
+        pace.start(100);
+        break;
+    }
+    // One line for the client, naming how it ended.
+    const QString from = mine.toString() + u':' + QString::number(client->localPort()) + u' ';
+    QString line;
+    QTRY_VERIFY_WITH_TIMEOUT(!(line = server.log().filter(from).join(u'\n')).isEmpty(), 10000);
+    QVERIFY2(line.contains(u' ' + outcome), qPrintable(line));
+    // Once those before have gone, others are served.
+    before.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(fetch(server.port(), kKindProgram, 108), MakeAnswerHeader(5) + "small", 5000);
+}
+
+void TestUpdateServer::slowClientsLockNobodyOut()
+{
+    // The server as an operator runs it, with its own limits. Two hundred idle clients, 32 that
+    // drip their requests a byte every 9 s and 32 that read a 40 MB file 256 KiB every 5 s, each
+    // from an address of its own: a client that just wants the file still gets it.
+    UpdateServer server;
+    const QByteArray program = bigFile(40'000'000);
+    server.put(u"program/107"_s, program);
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    update::DownloadJob job;
+    job.host = u"127.0.0.1"_s;
+    job.port = server.port();
+    job.kind = kKindProgram;
+    job.version = 107;
+    job.verify = false;
+    job.stallMs = 10000;
+
+    QElapsedTimer t;
+    job.path = dir.filePath(u"alone"_s);
+    t.start();
+    QVERIFY(update::DownloadFile(job));
+    const qint64 alone = t.elapsed();
+
+    AttackPlan plan;
+    plan.kind = kKindProgram;
+    plan.version = 107;
+    Attackers attackers(server.port(), plan);
+    QVERIFY(attackers.WaitUntilInPlace(30000));
+    QCOMPARE(attackers.AskersConnected(), plan.idle + plan.drippers);
+
+    job.path = dir.filePath(u"attacked"_s);
+    t.start();
+    QVERIFY(update::DownloadFile(job));
+    const qint64 attacked = t.elapsed();
+    QCOMPARE(messages.texts(), QStringList{});
+    QVERIFY(ReadFile(job.path) == program);
+    qInfo("40 MB alone: %lld ms; with the attackers connected: %lld ms", static_cast<long long>(alone),
+          static_cast<long long>(attacked));
+
+    // The idle ones and the drippers were shown the door once their time for a request was out.
+    QTRY_COMPARE_WITH_TIMEOUT(attackers.AskersConnected(), 0, 30000);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateServer)

@@ -1,35 +1,39 @@
 #pragma once
-// The update server: one request per connection, answered from a folder laid out as
-//   updater/Zrrn.exe            kind 2200 (any version)
-//   updater/Zrrn.exe.minisig    kind 2201
-//   program/<version>           kind 2223, the version in decimal (program/107)
-//   program/<version>.minisig   kind 2224
-// Anything else, or a file that is missing or larger than 4 GiB, is answered with size 0. Each
-// connection is served on a thread of a pool, so several clients download at once. One log line
-// per request goes to standard output.
+// The update server: one request per connection, answered from a folder (ServedFile.h). All
+// connections are served on one thread by the event loop, none of them waiting for another, within
+// the limits of ServerLimits; a connection beyond the caps is closed as soon as it arrives. One log
+// line per connection goes to standard output.
+#include "ServerLimits.h"
+
 #include <QDir>
+#include <QHash>
+#include <QHostAddress>
 #include <QTcpServer>
-#include <QThreadPool>
-#include <optional>
+#include <QTimer>
 
 namespace keld::update {
 
-// The file that answers a request, relative to the root, or nothing for an unknown kind.
-std::optional<QString> ServedFile(quint16 kind, quint16 version);
+class UpdateConnection;
 
 class UpdateServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    explicit UpdateServer(QDir root, QObject* parent = nullptr);
+    explicit UpdateServer(QDir root, ServerLimits limits = {}, QObject* parent = nullptr);
     ~UpdateServer() override;
 
 protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void checkAll();
+    void ended(UpdateConnection* connection);
+
     QDir m_root;
-    QThreadPool m_pool;
+    ServerLimits m_limits;
+    QList<UpdateConnection*> m_connections;
+    QHash<QHostAddress, int> m_perAddress;
+    QTimer m_checks;
 };
 
 } // namespace keld::update
