@@ -1,6 +1,7 @@
 #include "search/GeoAnswer.h"
 
 #include "db/Format.h"
+#include "search/XmlText.h"
 
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -49,14 +50,22 @@ const char* GeoStatusName(GeoStatus status)
         return "ListMismatch";
     case GeoStatus::TooDeep:
         return "TooDeep";
+    case GeoStatus::TooManyAttributes:
+        return "TooManyAttributes";
     }
     return "?";
 }
 
 GeoStatus ReadGeoAnswer(QByteArrayView xml, GeoList& list)
 {
-    // The reader works on the caller's bytes without a copy of its own.
-    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), xml.size()));
+    // The reader checks an element's attributes for twins in time that grows with the square of
+    // their number, so they are counted first, on the characters the reader is then given.
+    const std::optional<QString> text = DecodeXml(xml);
+    if (!text)
+        return GeoStatus::NotXml;
+    if (!AttributesWithin(*text, kGeoMaxAttributes))
+        return GeoStatus::TooManyAttributes;
+    QXmlStreamReader reader(*text);
     reader.setNamespaceProcessing(false);
     std::array<QStringList, 4> texts;
     int depth = 0;       // elements open; the root is 1

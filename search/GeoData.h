@@ -10,6 +10,7 @@ inline constexpr int kGeoLocalNameChars = 63;         // longer neighbourhood na
 inline constexpr qint64 kGeoMaxAnswerBytes = 1 << 20; // a longer answer body is refused unread
 inline constexpr int kGeoDefaultTimeoutMs = 10000;    // the whole request, connect to last byte
 inline constexpr int kGeoMaxDepth = 32;               // elements nested deeper refuse the answer
+inline constexpr int kGeoMaxAttributes = 32;          // so do more attributes on one element
 
 struct ZRGEO_ADDR_DATA
 {
@@ -26,16 +27,17 @@ using GeoList = std::list<ZRGEO_ADDR_DATA>;
 
 enum class GeoStatus
 {
-    Ok,           // at least one result
-    NoItems,      // a well-formed answer without items
-    Unreachable,  // no connection, or it broke before the answer was complete
-    HttpError,    // the service answered with a status other than 200, or not in HTTP
-    TooLarge,     // the body exceeds kGeoMaxAnswerBytes; reading stopped there
-    TimedOut,     // no complete answer within the deadline
-    NotXml,       // not well-formed XML, or no root element
-    HasDtd,       // the answer declares a document type; refused before anything is expanded
-    ListMismatch, // an item lacks one of title, localName_3, lng, lat
-    TooDeep,      // elements nested deeper than kGeoMaxDepth
+    Ok,                // at least one result
+    NoItems,           // a well-formed answer without items
+    Unreachable,       // no connection, or it broke before the answer was complete
+    HttpError,         // the service answered with a status other than 200, or not in HTTP
+    TooLarge,          // the body exceeds kGeoMaxAnswerBytes; reading stopped there
+    TimedOut,          // no complete answer within the deadline
+    NotXml,            // not well-formed XML, or no root element
+    HasDtd,            // the answer declares a document type; refused before anything is expanded
+    ListMismatch,      // an item lacks one of title, localName_3, lng, lat
+    TooDeep,           // elements nested deeper than kGeoMaxDepth
+    TooManyAttributes, // an element with more than kGeoMaxAttributes attributes
 };
 
 const char* GeoStatusName(GeoStatus status);

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 
 #include <QTest>
+#include <QtEndian>
 #include <climits>
 
 using namespace keld;
@@ -168,6 +169,49 @@ void TestGeocode::readAnswer_data()
         << int(GeoStatus::TooDeep) << QStringList{};
     QTest::newRow("a chain, 1 MiB") << QByteArray("<a>x").repeated(kGeoMaxAnswerBytes / 4)
                                     << int(GeoStatus::TooDeep) << QStringList{};
+    const auto attributes = [](int n, const QByteArray& value = {}) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += " a" + QByteArray::number(i) + "='" + value + "'";
+        return out;
+    };
+    QTest::newRow("32 attributes on an element are read")
+        << answer("<item" + attributes(32) + "><title>t</title><localName_3/><lng/><lat/></item>") << ok
+        << QStringList{u"t"_s};
+    QTest::newRow("33 attributes on an element are refused")
+        << answer("<item" + attributes(33) + "><title>t</title><localName_3/><lng/><lat/></item>")
+        << int(GeoStatus::TooManyAttributes) << QStringList{};
+    QTest::newRow("'=' in values, comments, CDATA and instructions is no attribute")
+        << answer("<!--" + QByteArray("a=").repeated(40) + "--><?p " + QByteArray("a=").repeated(40) +
+                  "?><item" + attributes(30, "=>=") + "><title><![CDATA[" + QByteArray("=").repeated(40) +
+                  "]]></title><localName_3/><lng/><lat/></item>")
+        << ok << QStringList{QString(40, u'=')};
+    // A shape that took tens of seconds: the reader's check for twin attributes is quadratic.
+    QTest::newRow("attributes on one element, 1 MiB")
+        << QByteArray("<r" + attributes(kGeoMaxAnswerBytes / 10) + "/>").left(kGeoMaxAnswerBytes)
+        << int(GeoStatus::TooManyAttributes) << QStringList{};
+    const auto utf16 = [](const QByteArray& utf8) {
+        const QString text = u'\uFEFF' + QString::fromUtf8(utf8);
+        QByteArray out(text.size() * 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            qToLittleEndian(text[i].unicode(), out.data() + 2 * i);
+        return out;
+    };
+    const QByteArray korean = "<r>" + item(u"부산 중구"_s) + "</r>";
+    QTest::newRow("UTF-16") << utf16(korean) << ok << QStringList{u"부산 중구"_s};
+    QTest::newRow("UTF-16, attributes counted as the reader sees them")
+        << utf16("<r" + attributes(33) + ">" + item(u"가"_s) + "</r>") << int(GeoStatus::TooManyAttributes)
+        << QStringList{};
+    QTest::newRow("declared EUC-KR") << QByteArray(
+                                            "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><r><item><title>" +
+                                            QByteArray::fromHex("bace bbea") +
+                                            "</title><localName_3/><lng/><lat/></item></r>")
+                                     << ok << QStringList{u"부산"_s};
+    QTest::newRow("declared encoding unknown")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"x-none\"?>" + korean) << int(GeoStatus::NotXml)
+        << QStringList{};
+    QTest::newRow("not valid UTF-8") << QByteArray("<r>" + item(u"가"_s) + "\xff</r>")
+                                     << int(GeoStatus::NotXml) << QStringList{};
     QTest::newRow("DTD, external") << QByteArray("<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>" +
                                                  item(u"가"_s) + "</r>")
                                    << int(GeoStatus::HasDtd) << QStringList{};
