@@ -1,6 +1,7 @@
 #include "search/HttpAnswer.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace keld {
 
@@ -14,6 +15,7 @@ HttpAnswerReader::State HttpAnswerReader::fail(GeoStatus why)
     m_failure = why;
     m_phase = Phase::Finished;
     m_pending.clear();
+    m_pos = 0;
     return m_state = State::Failed;
 }
 
@@ -21,6 +23,7 @@ HttpAnswerReader::State HttpAnswerReader::done()
 {
     m_phase = Phase::Finished;
     m_pending.clear();
+    m_pos = 0;
     return m_state = State::Done;
 }
 
@@ -32,32 +35,30 @@ bool HttpAnswerReader::addBody(const char* data, qsizetype size)
     return true;
 }
 
-bool HttpAnswerReader::takeLine(QByteArray& line, qsizetype limit, bool& tooLong)
+bool HttpAnswerReader::takeLine(QByteArrayView& line, qsizetype limit, bool& tooLong)
 {
-    tooLong = false;
-    const qsizetype end = m_pending.indexOf("\r\n");
-    if (end < 0) {
-        tooLong = m_pending.size() > limit;
+    // Only as far as a line may reach: a flood without line ends is not searched over and over.
+    const QByteArrayView window = rest().first(std::min(rest().size(), limit + 2));
+    const qsizetype end = window.indexOf("\r\n");
+    tooLong = end < 0 && window.size() > limit;
+    if (end < 0)
         return false;
-    }
-    if (end > limit) {
-        tooLong = true;
-        return false;
-    }
-    line = m_pending.left(end);
-    m_pending.remove(0, end + 2);
+    line = window.first(end);
+    m_pos += end + 2;
     return true;
 }
 
 HttpAnswerReader::State HttpAnswerReader::readHead()
 {
-    const qsizetype end = m_pending.indexOf("\r\n\r\n");
+    // The head arrives in pieces: search only what is new, and never past the longest head.
+    const qsizetype from = std::max<qsizetype>(0, m_headScanned - 3);
+    const qsizetype end =
+        QByteArrayView(m_pending).first(std::min(m_pending.size(), kMaxHead + 4)).indexOf("\r\n\r\n", from);
+    m_headScanned = m_pending.size();
     if (end < 0)
         return m_pending.size() > kMaxHead ? fail(GeoStatus::HttpError) : State::More;
-    if (end > kMaxHead)
-        return fail(GeoStatus::HttpError);
     const QList<QByteArray> lines = m_pending.left(end).split('\n');
-    m_pending.remove(0, end + 4);
+    m_pos = end + 4;
 
     // "HTTP/1.1 200 OK"
     const QByteArray statusLine = lines.front().trimmed();
@@ -108,6 +109,9 @@ HttpAnswerReader::State HttpAnswerReader::Feed(const char* data, qsizetype size)
 {
     if (m_state != State::More)
         return m_state;
+    // What earlier pieces used goes now, once per piece rather than once per line or chunk.
+    m_pending.remove(0, m_pos);
+    m_pos = 0;
     m_pending.append(data, size);
 
     for (;;) {
@@ -118,10 +122,10 @@ HttpAnswerReader::State HttpAnswerReader::Feed(const char* data, qsizetype size)
             break;
         case Phase::Fixed:
         case Phase::ChunkData: {
-            const auto take = static_cast<qsizetype>(qMin<qint64>(m_left, m_pending.size()));
-            if (!addBody(m_pending.constData(), take))
+            const auto take = static_cast<qsizetype>(qMin<qint64>(m_left, rest().size()));
+            if (!addBody(rest().data(), take))
                 return fail(GeoStatus::TooLarge);
-            m_pending.remove(0, take);
+            m_pos += take;
             m_left -= take;
             if (m_left > 0)
                 return State::More;
@@ -131,17 +135,17 @@ HttpAnswerReader::State HttpAnswerReader::Feed(const char* data, qsizetype size)
             break;
         }
         case Phase::ToClose:
-            if (!addBody(m_pending.constData(), m_pending.size()))
+            if (!addBody(rest().data(), rest().size()))
                 return fail(GeoStatus::TooLarge);
-            m_pending.clear();
+            m_pos = m_pending.size();
             return State::More;
         case Phase::ChunkSize: {
-            QByteArray line;
+            QByteArrayView line;
             bool tooLong = false;
             if (!takeLine(line, kMaxChunkLine, tooLong))
                 return tooLong ? fail(GeoStatus::HttpError) : State::More;
             const qsizetype semi = line.indexOf(';');
-            const QByteArray hex = (semi >= 0 ? line.left(semi) : line).trimmed();
+            const QByteArrayView hex = (semi >= 0 ? line.first(semi) : line).trimmed();
             bool ok = !hex.isEmpty() && hex.size() <= 15;
             const qint64 n = ok ? hex.toLongLong(&ok, 16) : 0;
             if (!ok || n < 0)
@@ -153,15 +157,15 @@ HttpAnswerReader::State HttpAnswerReader::Feed(const char* data, qsizetype size)
             break;
         }
         case Phase::ChunkEnd: // the CRLF after a chunk's data
-            if (m_pending.size() < 2)
+            if (rest().size() < 2)
                 return State::More;
-            if (!m_pending.startsWith("\r\n"))
+            if (!rest().startsWith("\r\n"))
                 return fail(GeoStatus::HttpError);
-            m_pending.remove(0, 2);
+            m_pos += 2;
             m_phase = Phase::ChunkSize;
             break;
         case Phase::Trailers: {
-            QByteArray line;
+            QByteArrayView line;
             bool tooLong = false;
             while (takeLine(line, kMaxChunkLine, tooLong))
                 if (line.isEmpty())

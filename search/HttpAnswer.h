@@ -44,7 +44,8 @@ private:
 
     State fail(GeoStatus why);
     State done();
-    bool takeLine(QByteArray& line, qsizetype limit, bool& tooLong);
+    QByteArrayView rest() const { return QByteArrayView(m_pending).sliced(m_pos); }
+    bool takeLine(QByteArrayView& line, qsizetype limit, bool& tooLong);
     State readHead();
     bool addBody(const char* data, qsizetype size);
 
@@ -53,7 +54,9 @@ private:
     GeoStatus m_failure = GeoStatus::Unreachable;
     Phase m_phase = Phase::Head;
     int m_statusCode = 0;
-    QByteArray m_pending; // bytes of the head or of a chunk line not used yet
+    QByteArray m_pending; // bytes received and not used yet, from m_pos on
+    qsizetype m_pos = 0;
+    qsizetype m_headScanned = 0; // bytes of the head already searched for its end
     QByteArray m_body;
     qint64 m_left = 0; // bytes still due in a Content-Length body or in the current chunk
 };
