@@ -38,6 +38,8 @@ GeoStatus HttpGet(const QString& baseUrl, const QByteArray& target, int timeoutM
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may fire 5 % early or late: 10 s could end at 9.5 s or at 10.5 s.
+    deadline.setTimerType(Qt::PreciseTimer);
     bool finished = false;
     GeoStatus status = GeoStatus::Unreachable;
 

@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QtEndian>
 #include <climits>
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void badAnswers_data();
     void badAnswers();
     void floodIsCutOff();
+    void deadlineNotBefore_data();
+    void deadlineNotBefore();
 };
 
 void TestGeocode::encodeQuery_data()
@@ -509,6 +512,38 @@ void TestGeocode::floodIsCutOff()
     // The client hung up instead of reading on: the server never got near the end of its flood.
     QTRY_VERIFY(server.clientHungUp());
     QVERIFY2(server.floodWritten() < GeoTestServer::kFloodCap / 4, QByteArray::number(server.floodWritten()));
+}
+
+void TestGeocode::deadlineNotBefore_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("bytes");
+    // A timer of coarse accuracy may fire up to 5 % before or after its time; each row has a fair
+    // chance to catch one firing early.
+    QTest::newRow("no answer") << int(GeoTestServer::Mode::Silent) << QByteArray();
+    QTest::newRow("a byte at a time")
+        << int(GeoTestServer::Mode::Trickle) << QByteArray(GeoTestServer::okHead() + "<channel>");
+    QTest::newRow("no answer, again") << int(GeoTestServer::Mode::Silent) << QByteArray();
+    QTest::newRow("a byte at a time, again")
+        << int(GeoTestServer::Mode::Trickle) << QByteArray(GeoTestServer::okHead() + "<channel>");
+}
+
+void TestGeocode::deadlineNotBefore()
+{
+    // An answer still arriving within GEO_TIMEOUT_MS counts: the deadline never ends it sooner.
+    QFETCH(int, mode);
+    QFETCH(QByteArray, bytes);
+    GeoTestServer server;
+    server.setAnswer(GeoTestServer::Mode(mode), bytes);
+    GeoList list;
+    GeoStatus status{};
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!GeocodeAddress(u"부산"_s, list, settingsFor(server.baseUrl(), 1000), &status));
+    const qint64 ms = t.elapsed();
+    QCOMPARE(GeoStatusName(status), "TimedOut");
+    QVERIFY2(ms >= 1000, qPrintable(u"ended after %1 ms"_s.arg(ms)));
+    QVERIFY2(ms < 4000, qPrintable(u"ended after %1 ms"_s.arg(ms))); // only against a hang
 }
 
 QTEST_GUILESS_MAIN(TestGeocode)
