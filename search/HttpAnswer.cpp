@@ -40,7 +40,8 @@ bool HttpAnswerReader::takeLine(QByteArrayView& line, qsizetype limit, bool& too
     // Only as far as a line may reach: a flood without line ends is not searched over and over.
     const QByteArrayView window = rest().first(std::min(rest().size(), limit + 2));
     const qsizetype end = window.indexOf("\r\n");
-    tooLong = end < 0 && window.size() > limit;
+    // A line of the longest length is known to be too long only once its CRLF is due and absent.
+    tooLong = end < 0 && window.size() >= limit + 2;
     if (end < 0)
         return false;
     line = window.first(end);
@@ -56,7 +57,7 @@ HttpAnswerReader::State HttpAnswerReader::readHead()
         QByteArrayView(m_pending).first(std::min(m_pending.size(), kMaxHead + 4)).indexOf("\r\n\r\n", from);
     m_headScanned = m_pending.size();
     if (end < 0)
-        return m_pending.size() > kMaxHead ? fail(GeoStatus::HttpError) : State::More;
+        return m_pending.size() >= kMaxHead + 4 ? fail(GeoStatus::HttpError) : State::More;
     const QList<QByteArray> lines = m_pending.left(end).split('\n');
     m_pos = end + 4;
 

@@ -307,6 +307,18 @@ void TestGeocode::answerInPieces_data()
     QTest::newRow("two different lengths")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd") << false
         << int(GeoStatus::HttpError) << QByteArray();
+    QTest::newRow("a chunk line of the longest length")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;" + QByteArray(1022, 'e') +
+                      "\r\nabc\r\n0\r\n\r\n")
+        << false << ok << QByteArray("abc");
+    QTest::newRow("a chunk line one longer")
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;" + QByteArray(1023, 'e') +
+                      "\r\nabc\r\n0\r\n\r\n")
+        << false << int(GeoStatus::HttpError) << QByteArray();
+    QByteArray longestHead = "HTTP/1.1 200 OK\r\nX: ";
+    longestHead += QByteArray(64 * 1024 - longestHead.size(), 'h');
+    QTest::newRow("a head of the longest length")
+        << QByteArray(longestHead + "\r\n\r\nabc") << true << ok << QByteArray("abc");
     QTest::newRow("closed inside the chunks")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab") << true
         << int(GeoStatus::Unreachable) << QByteArray();
