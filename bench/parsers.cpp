@@ -277,7 +277,9 @@ int main()
     const std::vector<Shape> all = shapes();
     std::printf("answers of a 1 MiB body, read in %lld-byte pieces, best of %d rounds\n",
                 static_cast<long long>(kPiece), kRounds);
-    const Figures good = measure(all.front().answer, kPiece);
+    // The well-formed answer is measured again after the others; the better of the two counts, so
+    // that neither a cold start nor a busy moment of the machine sets the pace.
+    Figures good = measure(all.front().answer, kPiece);
     print(all.front().name, good);
     qint64 worst = 0;
     const char* worstName = "";
@@ -291,6 +293,9 @@ int main()
         }
         worstMemory = std::max(worstMemory, f.peakBytes);
     }
+    const Figures again = measure(all.front().answer, kPiece);
+    print("well-formed, Content-Length, again", again);
+    good.ns = std::min(good.ns, again.ns);
     // A byte at a time, as no network splits an answer finer (not in the ratio).
     print("well-formed, a byte at a time", measure(all.front().answer, 1));
     for (const Shape& shape : all)
