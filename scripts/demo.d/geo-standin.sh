@@ -1,6 +1,6 @@
 # Sourced by scripts/demo: the geocoding stand-in on loopback, and the client pointed at it.
 geo_port=${KELD_DEMO_GEO_PORT:-8806}
-echo "== geocoding stand-in on 127.0.0.1:$geo_port"
+note "geocoding stand-in  127.0.0.1:$geo_port"
 "$bin/tools/geo-standin/keld-geo-standin" --port "$geo_port" >"$demo/geo-standin.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do

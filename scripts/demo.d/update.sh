@@ -8,7 +8,7 @@ mkdir -p "$upd_root/updater" "$upd_root/program"
 cp "$bin/tools/updater/Zrrn" "$upd_root/updater/Zrrn.exe"
 minisign -S -s "$root/demo/update-key-DEMO-ONLY/minisign.key" -t "kind:2200 version:0" \
     -m "$upd_root/updater/Zrrn.exe" >/dev/null
-echo "== update server on 127.0.0.1:$upd_port (log: $demo/update-server.log)"
+note "update server       127.0.0.1:$upd_port (log: $demo/update-server.log)"
 "$bin/tools/update-server/keld-update-server" --root "$upd_root" --listen 127.0.0.1 --port "$upd_port" \
     >"$demo/update-server.log" 2>&1 &
 pids+=($!)
