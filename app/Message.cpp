@@ -35,6 +35,11 @@ void AppMessage(const QString& text)
     ShowMessage(text, ProgramName(), MessageIcon::Warning);
 }
 
+void AppNotice(const QString& text)
+{
+    ShowMessage(text, ProgramName(), MessageIcon::Information);
+}
+
 QString ProgramName()
 {
     if (QCoreApplication::instance())

@@ -7,7 +7,13 @@
 
 namespace keld {
 
-enum class MessageIcon { None, Information, Warning, Critical };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Warning,
+    Critical
+};
 
 struct Message
 {
@@ -23,6 +29,9 @@ void ShowMessage(const QString& text, const QString& caption, MessageIcon icon);
 
 // The standard application box: the program's name as caption, OK, warning icon.
 void AppMessage(const QString& text);
+
+// The same box reporting something done: the information icon.
+void AppNotice(const QString& text);
 
 // The program's name as the standard box shows it (the executable's base name).
 QString ProgramName();

@@ -1,9 +1,11 @@
 #include "app/CKELDApp.h"
+#include "app/ClientLocale.h"
 #include "app/MessageBoxUi.h"
 
 int main(int argc, char** argv)
 {
     CKELDApp app(argc, argv);
+    keld::InstallClientLocale(app);
     keld::InstallMessageBoxHandler();
     if (!app.InitInstance())
         return 0;

@@ -204,19 +204,19 @@ void CChildLogin::OnLogin()
     WaitCursor wait;
     UpdateData(true);
     if (m_strId.size() < 2) {
-        ShowMessage(u"아이디를 입력해 주세요."_s, ProgramName(), MessageIcon::None);
+        AppMessage(u"아이디를 입력해 주세요."_s);
         Control(this, kEditId)->setFocus();
         return;
     }
     if (m_strPassword.size() < 2) {
-        ShowMessage(u"비밀번호를 입력해 주세요."_s, ProgramName(), MessageIcon::None);
+        AppMessage(u"비밀번호를 입력해 주세요."_s);
         Control(this, kEditPassword)->setFocus();
         return;
     }
 
     QString message;
     if (!CheckPartner(message)) {
-        ShowMessage(message, u"로그인 실패"_s, MessageIcon::None);
+        ShowMessage(message, u"로그인 실패"_s, MessageIcon::Warning);
         return;
     }
 

@@ -418,7 +418,7 @@ void CChildOrder::OnSubmit()
     ResetForm();
     m_timerRefresh.start(kFirstRefreshMs);
     wait.reset();
-    keld::AppMessage(u"접수 되었습니다. 잠시만 기다려 주세요."_s);
+    keld::AppNotice(u"접수 되었습니다. 잠시만 기다려 주세요."_s);
 }
 
 void CChildOrder::OnCancelOrder()

@@ -243,6 +243,7 @@ void TestLogin::tooShort()
     clickLogin();
     // One box only: no call went out (a refused call would add "로그인 실패").
     QCOMPARE(m_messages->texts(), QStringList{message});
+    QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
     QCOMPARE(m_dlg->focusWidget(), Control(m_dlg->LoginPane(), focus));
     QCOMPARE(theApp()->m_bSignedIn, 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
@@ -314,6 +315,7 @@ void TestLogin::refused()
     QCOMPARE(m_messages->messages().size(), 1);
     QCOMPARE(m_messages->messages()[0].caption, u"로그인 실패"_s);
     QCOMPARE(m_messages->messages()[0].text, refusal);
+    QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
     QCOMPARE(theApp()->m_bSignedIn, 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
     QVERIFY(!Control(m_dlg.get(), 1000)->isVisibleTo(m_dlg.get()));

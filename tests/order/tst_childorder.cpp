@@ -294,6 +294,7 @@ void TestChildOrder::threeCallsPlaceThreeOrdersAndRefreshThrice()
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
     click(kBtnSubmit);
     QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
+    QCOMPARE(m_messages->messages().first().icon, MessageIcon::Information);
 
     const QList<QStringList> orders = newOrders();
     QCOMPARE(orders.size(), 3);
@@ -352,6 +353,7 @@ void TestChildOrder::refusedCallStopsSeriesAndKeepsForm()
     click(kBtnSubmit);
     QCOMPARE(m_messages->texts(), QStringList{u"두 번째 콜은 지금 받을 수 없습니다."_s});
     QCOMPARE(m_messages->messages().first().caption, ProgramName());
+    QCOMPARE(m_messages->messages().first().icon, MessageIcon::Warning);
     QCOMPARE(newOrders().size(), 1); // the first stays placed
     QCOMPARE(orderCalls(), 2);       // the third is not sent
     QCOMPARE(edit(kEditDest)->text(), u"도착지 그대로"_s);

@@ -1,0 +1,132 @@
+// The boxes the user sees: Korean standard buttons, an icon that tells success from refusal, and
+// the setting that keeps the system's language instead.
+#include "app/ClientLocale.h"
+#include "app/Message.h"
+#include "app/MessageBoxUi.h"
+#include "app/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <functional>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void realBox_data();
+    void realBox();
+    void locale_data();
+    void locale();
+
+private:
+    struct Seen
+    {
+        QString caption;
+        QString text;
+        int icon = -1;
+        QStringList buttons;
+    };
+    // Raises one box through the real handler and reads it while it is open.
+    static Seen showAndRead(const std::function<void()>& raise);
+};
+
+void TestMessageBox::cleanup()
+{
+    for (QTranslator* t : qApp->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    QLocale::setDefault(QLocale::system());
+    SetMessageHandler({});
+}
+
+TestMessageBox::Seen TestMessageBox::showAndRead(const std::function<void()>& raise)
+{
+    Seen seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seen = {box->windowTitle(), box->text(), int(box->icon()), {}};
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text();
+        box->accept();
+    });
+    poll.start(10);
+    InstallMessageBoxHandler();
+    raise();
+    return seen;
+}
+
+void TestMessageBox::realBox_data()
+{
+    QTest::addColumn<std::function<void()>>("raise");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("icon");
+    const QString done = u"접수 되었습니다. 잠시만 기다려 주세요."_s;
+    QTest::newRow("something done: information")
+        << std::function<void()>([=] { AppNotice(done); }) << ProgramName() << int(QMessageBox::Information);
+    QTest::newRow("a refusal: warning")
+        << std::function<void()>([] { AppMessage(u"아이디를 입력해 주세요."_s); }) << ProgramName()
+        << int(QMessageBox::Warning);
+    QTest::newRow("a connection diagnostic: no icon")
+        << std::function<void()>([] { ShowMessage(u"SQLSTATE:08001"_s, u"진단 정보"_s, MessageIcon::None); })
+        << u"진단 정보"_s << int(QMessageBox::NoIcon);
+}
+
+void TestMessageBox::realBox()
+{
+    QFETCH(std::function<void()>, raise);
+    QFETCH(QString, caption);
+    QFETCH(int, icon);
+    FreshSettings settings;
+    QVERIFY2(InstallClientLocale(*qApp),
+             "Qt's Korean translations are not installed (qt6-translations-l10n)");
+    const Seen seen = showAndRead(raise);
+    QCOMPARE(seen.caption, caption);
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.buttons, QStringList{u"확인"_s});
+}
+
+void TestMessageBox::locale_data()
+{
+    QTest::addColumn<QVariant>("setting");
+    QTest::addColumn<bool>("korean");
+    QTest::newRow("no setting: Korean") << QVariant() << true;
+    QTest::newRow("KoreanLocale=true") << QVariant(u"true"_s) << true;
+    QTest::newRow("KoreanLocale=false: the system's") << QVariant(u"false"_s) << false;
+}
+
+void TestMessageBox::locale()
+{
+    QFETCH(QVariant, setting);
+    QFETCH(bool, korean);
+    FreshSettings settings;
+    if (setting.isValid())
+        SetSettingValue(QString::fromLatin1(kKoreanLocaleKey), setting);
+    InstallClientLocale(*qApp);
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    if (korean) {
+        QCOMPARE(QLocale().language(), QLocale::Korean);
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u"확인"_s);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"취소"_s);
+    } else {
+        QCOMPARE(QLocale(), QLocale::system());
+    }
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "tst_messagebox.moc"
