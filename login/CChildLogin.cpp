@@ -66,6 +66,17 @@ QString fromBuffer(SQLWCHAR* text, SQLLEN indicator, size_t capacity)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
 }
 
+// The check boxes' captions sit on picture 151 beside its drawn labels "아 이 디" and "비밀번호", so
+// they take the labels' face (res/art/keld_art.cpp) rather than the template's fixed-pitch one.
+QFont labelFont()
+{
+    QFont font;
+    font.setFamilies({u"NanumGothic"_s, u"Noto Sans CJK KR"_s, u"Malgun Gothic"_s});
+    font.setPixelSize(15);
+    font.setBold(true);
+    return font;
+}
+
 const QString kNoStoreText = u"비밀번호 저장소를 사용할 수 없어 비밀번호를 기억할 수 없습니다."_s;
 
 } // namespace
@@ -93,6 +104,7 @@ bool CChildLogin::OnInitDialog()
     }
     for (int id : {kCheckSaveId, kCheckSavePassword}) {
         auto* check = Control<QCheckBox>(this, id);
+        check->setFont(labelFont());
         QPalette pal = check->palette();
         pal.setBrush(QPalette::Window, m_brushCheck);
         pal.setColor(QPalette::WindowText, Qt::white);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
 #include <cstring>
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void passwordNeverShown();
     void enterAndEscapeDoNothing_data();
     void enterAndEscapeDoNothing();
+    void checkBoxCaptions();
 
     void remembered_data();
     void remembered();
@@ -406,6 +408,17 @@ void TestLogin::enterAndEscapeDoNothing()
 }
 
 // --- remembered values -----------------------------------------------------------------------------
+
+void TestLogin::checkBoxCaptions()
+{
+    // In the face of the labels drawn into the pane's picture, not the fixed-pitch one, and whole.
+    CChildLogin* login = open();
+    for (int id : {kCheckSaveId, kCheckSavePassword}) {
+        auto* check = Control<QCheckBox>(login, id);
+        QCOMPARE(QFontInfo(check->font()).family(), u"NanumGothic"_s);
+        QVERIFY2(check->sizeHint().width() <= check->width(), qPrintable(check->text()));
+    }
+}
 
 void TestLogin::remembered_data()
 {
