@@ -1,7 +1,9 @@
 // The demo's geocoding stand-in answers the client's own request, and refuses a wrong key.
 #include "search/Geocode.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace keld;
@@ -15,6 +17,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void search_data();
     void search();
+    void demoShopAddress();
 
 private:
     QProcess m_standin;
@@ -71,6 +74,27 @@ void TestGeoStandin::search()
         QVERIFY(r.nY > 1500000 && r.nY < 2700000); // 34.5-35.7 N
     }
     QCOMPARE(shown, titles);
+}
+
+void TestGeoStandin::demoShopAddress()
+{
+    // "기본 위치" puts the demo shop's address into the departure; a search for it must find the
+    // shop where the demo data places it.
+    QFile sql(QStringLiteral(KELD_DEMO_SQL));
+    QVERIFY2(sql.open(QIODevice::ReadOnly), qPrintable(sql.fileName()));
+    const auto shop = QRegularExpression(u"'demoshop'.*?'[0-9-]+', '([^']+)', (\\d+), (\\d+)"_s,
+                                         QRegularExpression::DotMatchesEverythingOption)
+                          .match(QString::fromUtf8(sql.readAll()));
+    QVERIFY2(shop.hasMatch(), "the demo shop's address and coordinates are not found in demo.sql");
+
+    GeoList list;
+    GeoStatus got{};
+    GeocodeAddress(shop.captured(1), list, {m_baseUrl, u"demo-key"_s, 5000}, &got);
+    QCOMPARE(GeoStatusName(got), GeoStatusName(GeoStatus::Ok));
+    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(list.front().szTitle, shop.captured(1));
+    QVERIFY(std::abs(list.front().nX - shop.captured(2).toInt()) <= 1);
+    QVERIFY(std::abs(list.front().nY - shop.captured(3).toInt()) <= 1);
 }
 
 QTEST_GUILESS_MAIN(TestGeoStandin)
