@@ -2,6 +2,7 @@
 // which prints "shown" once the login pane has painted and then ends. Run by bench_startup.
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
+#include "app/ClientLocale.h"
 #include "app/MessageBoxUi.h"
 #include "login/CChildLogin.h"
 
@@ -56,6 +57,7 @@ protected:
 int main(int argc, char** argv)
 {
     BenchApp app(argc, argv);
+    keld::InstallClientLocale(app);
     keld::InstallMessageBoxHandler();
     if (!app.InitInstance())
         return 0;
