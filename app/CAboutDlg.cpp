@@ -1,7 +1,7 @@
 #include "app/CAboutDlg.h"
 
-#include "app/DialogTemplate.h"
 #include "res/Resources.h"
+#include "ui/DialogTemplate.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "app/CKELDApp.h"
 
 #include "app/CKELDDlg.h"
-#include "app/Message.h"
-#include "app/Settings.h"
+#include "base/Message.h"
+#include "base/Settings.h"
 #include "res/Resources.h"
 #include "update/CDlgUpdate.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: start-up (single instance, version gate) and the state all panes share.
-#include "app/Clock.h"
 #include "app/SingleInstance.h"
 #include "app/VersionQuery.h"
+#include "base/Clock.h"
 #include "db/CDbQuery.h"
 
 #include <QApplication>

@@ -2,14 +2,15 @@
 
 #include "app/CAboutDlg.h"
 #include "app/CKELDApp.h"
-#include "app/DialogTemplate.h"
-#include "app/KitButton.h"
 #include "app/MainLayout.h"
 #include "app/SectionButton.h"
-#include "app/UiFont.h"
+#include "app/Sections.h"
 #include "app/VersionQuery.h"
 #include "login/CChildLogin.h"
 #include "res/Resources.h"
+#include "ui/DialogTemplate.h"
+#include "ui/KitButton.h"
+#include "ui/UiFont.h"
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>

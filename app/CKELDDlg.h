@@ -2,7 +2,7 @@
 // The main window: a frameless window that paints its own top bar, carries its own minimise,
 // maximise and close buttons and hosts one pane at a time below the top bar. It starts with the
 // login pane; after sign-in it offers the four section buttons.
-#include "app/SectionPane.h"
+#include "ui/SectionPane.h"
 
 #include <QDialog>
 #include <QFont>
@@ -24,7 +24,11 @@ public:
 
     // Start-up builds the window while the database answers the version query and completes it
     // only once the version says the window is to open; everything else builds it whole at once.
-    enum class Build { Whole, AheadOfVersion };
+    enum class Build
+    {
+        Whole,
+        AheadOfVersion
+    };
     explicit CKELDDlg(QWidget* parent = nullptr, Build build = Build::Whole);
     ~CKELDDlg() override;
 

@@ -1,6 +1,6 @@
 #include "app/ClientLocale.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "app/SectionButton.h"
 
-#include "app/SectionPane.h"
+#include "ui/SectionPane.h"
 
 #include <QPainter>
 

@@ -1,18 +1,10 @@
-#include "app/SectionPane.h"
+#include "app/Sections.h"
 
 #include "order/CChildOrder.h"
 
 using namespace Qt::StringLiterals;
 
 namespace keld {
-
-ISectionHost* SectionHost(const QWidget* pane)
-{
-    for (QWidget* w = pane ? pane->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* host = dynamic_cast<ISectionHost*>(w))
-            return host;
-    return nullptr;
-}
 
 const std::vector<SectionInfo>& Sections()
 {

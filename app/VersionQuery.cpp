@@ -1,6 +1,6 @@
 #include "app/VersionQuery.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/CDbQuery.h"
 #include "db/OleDate.h"
 
@@ -17,10 +17,12 @@ VersionInfo QueryVersion(IClock* clock)
     {
         CDbQuery query(QStringLiteral("xf_VersionGet"));
         query.AddText(QString::fromLatin1(kProductCode));
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_SSHORT, &version, 0, &versionInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0, &timeInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, updater, sizeof(updater),
-                   &updaterInd);
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_SSHORT, &version, 0,
+                   &versionInd);
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0,
+                   &timeInd);
+        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, updater,
+                   sizeof(updater), &updaterInd);
         const SQLRETURN rc = query.Execute();
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
             for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())

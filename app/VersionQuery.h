@@ -1,7 +1,7 @@
 #pragma once
 // The version query at start: the current program version, the server's time and the version the
 // updater must carry, in one call of "xf_VersionGet".
-#include "app/Message.h"
+#include "base/Message.h"
 
 #include <QString>
 #include <future>
@@ -16,8 +16,8 @@ inline constexpr auto kProductCode = "KELD";
 
 struct VersionInfo
 {
-    int version = 0;         // 0 until received
-    QString updaterVersion;  // at most 63 characters
+    int version = 0;        // 0 until received
+    QString updaterVersion; // at most 63 characters
     bool serverTimeReceived = false;
     double serverTime = 0.0; // days from 1900-01-01
 };
@@ -43,7 +43,12 @@ private:
     std::future<std::pair<VersionInfo, std::vector<Message>>> m_answer;
 };
 
-enum class StartBranch { Exit, Update, MainWindow };
+enum class StartBranch
+{
+    Exit,
+    Update,
+    MainWindow
+};
 StartBranch ChooseStartBranch(int version);
 
 // "Ver 1. 06" for 106.

@@ -1,6 +1,6 @@
 #include "app/CKELDApp.h"
 #include "app/ClientLocale.h"
-#include "app/MessageBoxUi.h"
+#include "ui/MessageBoxUi.h"
 
 int main(int argc, char** argv)
 {

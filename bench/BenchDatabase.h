@@ -1,7 +1,7 @@
 #pragma once
 // The reference database that bench/run started, as the client sees it: a settings store of the
 // benchmark's own pointing at it, and the same connection string for the plain-ODBC side.
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // 1,000 stored-procedure calls (connect, call, fetch, release) through CDbQuery, and the same calls
 // written with plain ODBC, interleaved in rounds so both see the same machine load.
-#include "app/Settings.h"
-#include "db/CDbQuery.h"
-#include "db/DbSettings.h"
 #include "BenchDatabase.h"
 #include "PlainOdbc.h"
+#include "base/Settings.h"
+#include "db/CDbQuery.h"
+#include "db/DbSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,8 +87,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the two ways read different versions\n");
         return 1;
     }
-    std::printf("CDbQuery: %d calls in %.3f s (%.3f ms per call)\n", kCalls, wrappedNs / 1e9, wrappedNs / 1e6 / kCalls);
-    std::printf("plain ODBC: %d calls in %.3f s (%.3f ms per call)\n", kCalls, plainNs / 1e9, plainNs / 1e6 / kCalls);
+    std::printf("CDbQuery: %d calls in %.3f s (%.3f ms per call)\n", kCalls, wrappedNs / 1e9,
+                wrappedNs / 1e6 / kCalls);
+    std::printf("plain ODBC: %d calls in %.3f s (%.3f ms per call)\n", kCalls, plainNs / 1e9,
+                plainNs / 1e6 / kCalls);
     std::printf("ratio: %.3f\n", static_cast<double>(wrappedNs) / static_cast<double>(plainNs));
     return 0;
 }

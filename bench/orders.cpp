@@ -6,10 +6,10 @@
 #include "BenchDatabase.h"
 #include "PlainOdbc.h"
 #include "app/CKELDApp.h"
-#include "app/Settings.h"
-#include "grid/OrderRow.h"
+#include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
+#include "order/OrderRow.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>

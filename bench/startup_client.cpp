@@ -3,8 +3,8 @@
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
 #include "app/ClientLocale.h"
-#include "app/MessageBoxUi.h"
 #include "login/CChildLogin.h"
+#include "ui/MessageBoxUi.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "db/CDbQuery.h"
 
-#include "app/Message.h"
+#include "base/Message.h"
 #include "db/DbSettings.h"
 #include "db/OleDate.h"
 

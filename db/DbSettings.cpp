@@ -1,6 +1,6 @@
 #include "db/DbSettings.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QRegularExpression>
 

@@ -6,46 +6,13 @@
 // Sorting: by one column at a time (SetSortColumn, or a click on a sortable header), stable, so
 // rows that compare equal keep the order in which they were added. Text compares with Korean
 // collation.
+#include "grid/ReportColumn.h"
 #include "grid/ReportItem.h"
 
 #include <QTableView>
 
 class CReportModel;
 class CReportDelegate;
-class QCollator;
-
-class CReportColumn
-{
-public:
-    // itemIndex: which item of each record the column shows.
-    CReportColumn(int itemIndex, const QString& caption, int width, bool autoSize = true,
-                  bool sortable = true, bool visible = true);
-
-    int GetItemIndex() const { return m_nItemIndex; }
-    QString GetCaption() const { return m_strCaption; }
-    int GetWidth() const { return m_nWidth; }
-    bool IsAutoSize() const { return m_bAutoSize; }
-    bool IsSortable() const { return m_bSortable; }
-    bool IsVisible() const { return m_bVisible; }
-    Qt::Alignment GetAlignment() const { return m_nAlignment; }
-    Qt::Alignment GetHeaderAlignment() const { return m_nHeaderAlignment; }
-
-    // Set these before the column is added to a control.
-    void SetAlignment(Qt::Alignment horizontal);
-    void SetHeaderAlignment(Qt::Alignment horizontal);
-    void SetSortable(bool sortable) { m_bSortable = sortable; }
-
-private:
-    friend class CReportControl;
-    int m_nItemIndex;
-    QString m_strCaption;
-    int m_nWidth;
-    bool m_bAutoSize;
-    bool m_bSortable;
-    bool m_bVisible;
-    Qt::Alignment m_nAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    Qt::Alignment m_nHeaderAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-};
 
 class CReportControl : public QTableView
 {
@@ -72,8 +39,8 @@ public:
 
     // Sort column: an index into the columns, or -1 for the order of adding.
     void SetSortColumn(int column, bool ascending = true);
-    int GetSortColumn() const { return m_nSortColumn; }
-    bool IsSortAscending() const { return m_bSortAscending; }
+    int GetSortColumn() const;
+    bool IsSortAscending() const;
     // The text comparison of text items (Korean collation).
     int CompareText(const QString& a, const QString& b) const;
 
@@ -108,10 +75,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class CReportModel;
-    friend class CReportDelegate;
-    void fillArgs(int row, int column, CReportDrawArgs* args) const;
-    void cellMetrics(const CReportDrawArgs& args, CReportItemMetrics* metrics) const;
     void layoutColumns();
     void updateRowHeight();
     void sortNow();
@@ -120,30 +83,9 @@ private:
 
     CReportModel* m_pModel;
     CReportDelegate* m_pDelegate;
-    std::vector<CReportColumn*> m_columns;
-    QCollator* m_pCollator;
-    int m_nSortColumn = -1;
-    bool m_bSortAscending = true;
     bool m_bVerticalLines = true;
     QColor m_clrGrid{192, 192, 192};
     int m_nMinRowHeight = 20;
     bool m_bAutoColumnSizing = true;
     bool m_bHeaderLikeColumns = false;
 };
-
-namespace keld {
-
-// The look every list of the program shares.
-struct ReportLook
-{
-    int minRowHeight = 28;
-    QColor gridColor{192, 192, 192};
-    bool headerAlignedLikeColumns = false;
-};
-
-// Sets up a report the way every list of the program looks and behaves: solid vertical grid
-// lines, the header look, automatic column sizing, the minimum row height, one selected row at a
-// time, no editing, no column dragging. Call it before adding columns.
-void SetupReport(CReportControl* report, const ReportLook& look = {});
-
-} // namespace keld

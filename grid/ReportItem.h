@@ -63,7 +63,7 @@ public:
     QColor GetBackgroundColor() const;
 
     // Order against the item of another record in the same column: negative, 0 or positive.
-    // The default compares captions with the control's text comparison.
+    // The default compares captions with the lists' text comparison (keld::CompareReportText).
     virtual int Compare(const CReportItem* other, const CReportControl* control) const;
 
     // How the control may sort a column of these items without calling Compare for every pair:

@@ -1,16 +1,16 @@
 #include "login/CChildLogin.h"
 
-#include "app/BitmapButton.h"
 #include "app/CKELDApp.h"
-#include "app/DialogTemplate.h"
-#include "app/Message.h"
-#include "app/SectionPane.h"
-#include "app/WaitCursor.h"
+#include "base/Message.h"
 #include "db/CDbQuery.h"
 #include "db/TextLimits.h"
 #include "login/SecretStore.h"
 #include "login/SignInMemory.h"
 #include "res/Resources.h"
+#include "ui/BitmapButton.h"
+#include "ui/DialogTemplate.h"
+#include "ui/SectionPane.h"
+#include "ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

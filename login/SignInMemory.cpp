@@ -1,7 +1,7 @@
 #include "login/SignInMemory.h"
 
-#include "app/Message.h"
-#include "app/Settings.h"
+#include "base/Message.h"
+#include "base/Settings.h"
 #include "login/SecretStore.h"
 
 using namespace Qt::StringLiterals;

@@ -1,17 +1,18 @@
 #include "order/CChildOrder.h"
 
 #include "app/CKELDApp.h"
-#include "app/KitButton.h"
-#include "app/Message.h"
-#include "app/WaitCursor.h"
+#include "base/Message.h"
 #include "db/CDbQuery.h"
 #include "db/Format.h"
-#include "grid/CRecordOrder.h"
-#include "grid/OrderList.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportSetup.h"
+#include "order/CRecordOrder.h"
+#include "order/OrderList.h"
 #include "order/OrderTemplate.h"
 #include "order/ResultRow.h"
 #include "res/Resources.h"
+#include "ui/KitButton.h"
+#include "ui/WaitCursor.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

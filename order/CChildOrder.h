@@ -3,8 +3,8 @@
 // through the address picker, contact phone, memo, transmission, driver's sex and the number of
 // calls; "접수하기" sends one order call per requested call. Right: the shop's orders of today,
 // filtered by state, refreshed a few times after every submit, and cancellation.
-#include "app/SectionPane.h"
 #include "search/CAutoDong.h"
+#include "ui/SectionPane.h"
 
 #include <QTimer>
 

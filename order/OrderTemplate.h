@@ -1,6 +1,6 @@
 #pragma once
 // Dialog template 131: the order entry pane with today's orders beside it.
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 namespace keld::order {
 

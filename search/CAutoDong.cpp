@@ -1,13 +1,14 @@
 #include "search/CAutoDong.h"
 
 #include "app/CKELDApp.h"
-#include "app/DialogTemplate.h"
-#include "app/WaitCursor.h"
 #include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportSetup.h"
 #include "search/CRecordAutoAddr.h"
 #include "search/CRecordAutoCustomer.h"
 #include "search/Geocode.h"
+#include "ui/DialogTemplate.h"
+#include "ui/WaitCursor.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "search/GeoQuery.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "search/GeoData.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "update/CDlgUpdate.h"
 
 #include "app/CKELDApp.h"
-#include "app/Message.h"
+#include "base/Message.h"
 #include "update/Download.h"
 #include "update/ProductVersion.h"
 #include "update/UpdateMessages.h"

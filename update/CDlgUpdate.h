@@ -2,7 +2,7 @@
 // The update dialog: half a second after it opens it fetches the updater (unless the one in the
 // cache folder is current and, with checking on, still carries its good signature), fetches the new
 // program file beside the running program, writes "zrup.ini", starts the updater and closes.
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "update/Download.h"
 
-#include "app/Message.h"
+#include "base/Message.h"
 #include "update/BlockingSocket.h"
 #include "update/Signature.h"
 #include "update/UpdateMessages.h"

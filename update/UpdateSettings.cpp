@@ -1,7 +1,7 @@
 #include "update/UpdateSettings.h"
 
-#include "app/Message.h"
-#include "app/Settings.h"
+#include "base/Message.h"
+#include "base/Settings.h"
 
 #include <QSettings>
 #include <QStandardPaths>

@@ -1,10 +1,10 @@
 // The main window: section switching, the resize layout, Escape and the top-bar buttons.
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
-#include "app/DialogTemplate.h"
 #include "app/MainLayout.h"
 #include "login/CChildLogin.h"
 #include "support/TestSupport.h"
+#include "ui/DialogTemplate.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The boxes the user sees: Korean standard buttons, an icon that tells success from refusal, and
 // the setting that keeps the system's language instead.
 #include "app/ClientLocale.h"
-#include "app/Message.h"
-#include "app/MessageBoxUi.h"
-#include "app/Settings.h"
+#include "base/Message.h"
+#include "ui/MessageBoxUi.h"
+#include "base/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

@@ -1,5 +1,5 @@
 // The settings file keeps a password from other users.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Start-up: the version gate, the clock and the single instance.
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
-#include "app/DialogTemplate.h"
-#include "app/Settings.h"
 #include "app/VersionQuery.h"
+#include "base/Settings.h"
 #include "login/CChildLogin.h"
 #include "support/TestSupport.h"
+#include "ui/DialogTemplate.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -112,10 +112,12 @@ void TestStartup::versionGate_data()
                                  << QStringList{u"update 105"_s} << QStringList{};
     QTest::newRow("107 updates") << u"update versions set version = 107 where product = 'KELD'"_s
                                  << QStringList{u"update 107"_s} << QStringList{};
-    QTest::newRow("0 exits") << u"update versions set version = 0 where product = 'KELD'"_s << QStringList{} << exit;
+    QTest::newRow("0 exits") << u"update versions set version = 0 where product = 'KELD'"_s << QStringList{}
+                             << exit;
     QTest::newRow("-1 exits") << u"update versions set version = -1 where product = 'KELD'"_s << QStringList{}
                               << exit;
-    QTest::newRow("no row exits") << u"delete from versions where product = 'KELD'"_s << QStringList{} << exit;
+    QTest::newRow("no row exits") << u"delete from versions where product = 'KELD'"_s << QStringList{}
+                                  << exit;
 }
 
 void TestStartup::versionGate()
@@ -131,8 +133,8 @@ void TestStartup::versionGate()
 
 void TestStartup::serverDown()
 {
-    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(QRegularExpression(u"PORT=\\d+"_s),
-                                                                          u"PORT=1"_s));
+    SetSettingValue(u"DB_CONNECTION"_s,
+                    RefDb::ConnectionString().replace(QRegularExpression(u"PORT=\\d+"_s), u"PORT=1"_s));
     // The query runs on a worker thread; its boxes still open on the GUI thread, before the next.
     QList<Message> messages;
     bool offGuiThread = false;

@@ -1,5 +1,5 @@
 // Stored-procedure calls against the reference database.
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "support/TestSupport.h"
 

@@ -2,6 +2,7 @@
 // the running index, row shading, the model's consistency, clicks, selection and column sizing.
 #include "grid/ReportCells.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportSetup.h"
 #include "grid/RowShading.h"
 
 #include <QAbstractItemModelTester>

@@ -4,12 +4,12 @@
 // on a throwaway home folder) and with a session bus that does not exist (KELD_TEST_NO_STORE=1).
 #include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
-#include "app/DialogTemplate.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "login/CChildLogin.h"
 #include "login/SecretStore.h"
 #include "login/SignInMemory.h"
 #include "support/TestSupport.h"
+#include "ui/DialogTemplate.h"
 
 #include <QCheckBox>
 #include <QDirIterator>

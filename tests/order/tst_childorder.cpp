@@ -3,14 +3,14 @@
 // and its failures) and today's orders (filters, reloads, cancellation).
 #include "../search/GeoTestServer.h"
 #include "app/CKELDApp.h"
-#include "app/KitButton.h"
-#include "app/Settings.h"
-#include "grid/CRecordOrder.h"
+#include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
+#include "order/CRecordOrder.h"
 #include "order/OrderTemplate.h"
 #include "search/GeoQuery.h"
 #include "support/TestSupport.h"
+#include "ui/KitButton.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The picker: columns by mode, rows sorted by "동" and numbered as shown, a click or Enter picks
 // at once and clears the selection, Escape hides, placement under the edit without taking focus.
 #include "GeoTestServer.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
 #include "search/GeoQuery.h"

@@ -6,7 +6,7 @@
 #include "search/HttpAnswer.h"
 #include "support/TestSupport.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QElapsedTimer>
 #include <QTest>

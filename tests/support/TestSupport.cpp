@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <QDir>
 #include <QDirIterator>

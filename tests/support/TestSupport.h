@@ -1,8 +1,8 @@
 #pragma once
 // What the tests share: a recorder for the boxes the user would see, a recorder for the clock,
 // a fresh settings store per test and the reference database of this build tree.
-#include "app/Clock.h"
-#include "app/Message.h"
+#include "base/Clock.h"
+#include "base/Message.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,7 @@
 // KELD_E2E_TARGET, with KELD_E2E_UPDATER_VERSION as the database's updater version, and prints
 // every message box on standard output.
 #include "app/CKELDApp.h"
-#include "app/Message.h"
+#include "base/Message.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // with every failure row's messages in order, against the update server on loopback.
 #include "UpdateTestSupport.h"
 #include "app/CKELDApp.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "support/TestSupport.h"
 #include "update/CDlgUpdate.h"
 #include "update/Download.h"

@@ -2,8 +2,6 @@
 // A section pane hosted by the main window: created on first use, shown over the pane area and
 // refreshed with OnSearch on every switch to its section.
 #include <QWidget>
-#include <functional>
-#include <vector>
 
 namespace keld {
 
@@ -33,16 +31,5 @@ public:
 
 // The host of pane, found as the pane's parent window; null when it has none.
 ISectionHost* SectionHost(const QWidget* pane);
-
-struct SectionInfo
-{
-    int id;
-    QString caption;                                        // shown in the top bar
-    std::function<SectionPane*(QWidget* mainWindow)> create; // null while the pane does not exist yet
-};
-
-// Every section of the main window, home excluded.
-const std::vector<SectionInfo>& Sections();
-const SectionInfo* FindSection(int id);
 
 } // namespace keld

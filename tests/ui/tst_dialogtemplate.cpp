@@ -1,5 +1,5 @@
 // Templates as data: unit conversion, names, groups and tab order.
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 #include <QLineEdit>
 #include <QRadioButton>
@@ -37,14 +37,17 @@ void TestDialogTemplate::unitsToPixels()
 
 void TestDialogTemplate::build()
 {
-    const DialogTemplate tmpl{
-        900, u"굴림"_s, 10, {200, 100}, u"창"_s,
-        {{10, ControlKind::Edit, {}, {4, 4, 40, 12}, style::NoBorder | style::Password},
-         {11, ControlKind::RadioButton, u"가"_s, {4, 20, 20, 10}, style::Group},
-         {12, ControlKind::RadioButton, u"나"_s, {30, 20, 20, 10}, 0},
-         {13, ControlKind::RadioButton, u"다"_s, {4, 40, 20, 10}, style::Group},
-         {kNoId, ControlKind::Static, u"라벨"_s, {4, 60, 20, 8}, style::Hidden},
-         {14, ControlKind::Custom, {}, {50, 4, 100, 50}, 0}}};
+    const DialogTemplate tmpl{900,
+                              u"굴림"_s,
+                              10,
+                              {200, 100},
+                              u"창"_s,
+                              {{10, ControlKind::Edit, {}, {4, 4, 40, 12}, style::NoBorder | style::Password},
+                               {11, ControlKind::RadioButton, u"가"_s, {4, 20, 20, 10}, style::Group},
+                               {12, ControlKind::RadioButton, u"나"_s, {30, 20, 20, 10}, 0},
+                               {13, ControlKind::RadioButton, u"다"_s, {4, 40, 20, 10}, style::Group},
+                               {kNoId, ControlKind::Static, u"라벨"_s, {4, 60, 20, 8}, style::Hidden},
+                               {14, ControlKind::Custom, {}, {50, 4, 100, 50}, 0}}};
     QWidget host;
     int made = 0;
     const QSizeF base = BuildTemplate(tmpl, &host, [&](const ControlSpec& c, QWidget* parent) {

@@ -1,6 +1,6 @@
-#include "app/UiFont.h"
+#include "ui/UiFont.h"
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 #include <QFontMetricsF>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "grid/CRecordOrder.h"
+#include "order/CRecordOrder.h"
 
 #include "grid/ReportCells.h"
 #include "grid/RowShading.h"

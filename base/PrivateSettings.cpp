@@ -1,4 +1,4 @@
-#include "app/PrivateSettings.h"
+#include "base/PrivateSettings.h"
 
 #include <QFile>
 #include <QRegularExpression>

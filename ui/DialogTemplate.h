@@ -13,7 +13,8 @@ class QWidget;
 
 namespace keld {
 
-enum class ControlKind {
+enum class ControlKind
+{
     PushButton,
     CheckBox,
     RadioButton,
@@ -28,16 +29,17 @@ enum class ControlKind {
 };
 
 namespace style {
-enum : unsigned {
+enum : unsigned
+{
     Hidden = 1u << 0,
     Disabled = 1u << 1,
     TabStop = 1u << 2,
-    Group = 1u << 3,       // starts a group (radio buttons of one group exclude each other)
-    TextLeft = 1u << 4,    // check box or radio button with the text left of the box
+    Group = 1u << 3,    // starts a group (radio buttons of one group exclude each other)
+    TextLeft = 1u << 4, // check box or radio button with the text left of the box
     NoBorder = 1u << 5,
     Password = 1u << 6,
     ReadOnly = 1u << 7,
-    Number = 1u << 8,      // digits only
+    Number = 1u << 8, // digits only
     AlignRight = 1u << 9,
     AlignCenter = 1u << 10,
     VCenter = 1u << 11,
@@ -46,7 +48,7 @@ enum : unsigned {
     MultiLine = 1u << 14,
     AutoHScroll = 1u << 15,
     OwnerDraw = 1u << 16,
-    Default = 1u << 17,    // the default push button
+    Default = 1u << 17, // the default push button
 };
 } // namespace style
 
@@ -67,7 +69,7 @@ struct DialogTemplate
     int id = 0;
     QString fontFamily; // as the template names it; substitutes are installed for Korean text
     int pointSize = 9;
-    QSize size;         // dialog units
+    QSize size; // dialog units
     QString caption;
     std::vector<ControlSpec> controls;
 };
@@ -89,8 +91,7 @@ QSizeF BuildTemplate(const DialogTemplate& tmpl, QWidget* host, const ControlFac
 
 // The control with this ID on dialog (a direct or indirect child), or null.
 QWidget* Control(const QWidget* dialog, int id);
-template <typename T>
-T* Control(const QWidget* dialog, int id)
+template <typename T> T* Control(const QWidget* dialog, int id)
 {
     return qobject_cast<T*>(Control(dialog, id));
 }

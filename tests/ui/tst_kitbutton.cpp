@@ -1,8 +1,8 @@
 // Kit buttons: images at their own size, the flat style, bitmap faces and the section buttons.
-#include "app/BitmapButton.h"
-#include "app/KitButton.h"
 #include "app/SectionButton.h"
 #include "res/Resources.h"
+#include "ui/BitmapButton.h"
+#include "ui/KitButton.h"
 
 #include <QPainter>
 #include <QPixmapCache>

@@ -1,4 +1,4 @@
-#include "app/BitmapButton.h"
+#include "ui/BitmapButton.h"
 
 #include <QPainter>
 

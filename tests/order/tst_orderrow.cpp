@@ -1,6 +1,6 @@
 // The order fetch buffer's fix-up after each fetch, without a database: text lengths as the driver
 // reports them, the server's day count, nulls.
-#include "grid/OrderRow.h"
+#include "order/OrderRow.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
-#include "app/Message.h"
-#include "app/PrivateSettings.h"
+#include "base/Message.h"
+#include "base/PrivateSettings.h"
 
 namespace keld {
 

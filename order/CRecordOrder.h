@@ -1,8 +1,8 @@
 #pragma once
 // One order of an order list: nine cells from a fixed OrderRow, the order number and state kept
 // beside them for the cancel.
-#include "grid/OrderRow.h"
 #include "grid/ReportItem.h"
+#include "order/OrderRow.h"
 
 class CRecordOrder : public CReportRecord
 {

@@ -1,4 +1,4 @@
-#include "grid/OrderRow.h"
+#include "order/OrderRow.h"
 
 #include "db/OleDate.h"
 

@@ -1,4 +1,4 @@
-#include "app/KitButton.h"
+#include "ui/KitButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

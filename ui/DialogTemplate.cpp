@@ -1,4 +1,4 @@
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -25,8 +25,8 @@ void installSubstitutes()
 {
     static const bool done = [] {
         // Windows Korean faces named by the templates, and good Linux and Windows stand-ins.
-        const QStringList sans{u"NanumGothic"_s, u"Noto Sans CJK KR"_s, u"Malgun Gothic"_s, u"Gulim"_s,
-                               u"Noto Sans KR"_s, u"UnDotum"_s};
+        const QStringList sans{u"NanumGothic"_s, u"Noto Sans CJK KR"_s, u"Malgun Gothic"_s,
+                               u"Gulim"_s,       u"Noto Sans KR"_s,     u"UnDotum"_s};
         const QStringList mono{u"NanumGothicCoding"_s, u"Noto Sans Mono CJK KR"_s, u"GulimChe"_s,
                                u"NanumGothic"_s, u"Malgun Gothic"_s};
         QFont::insertSubstitutions(u"굴림체"_s, mono);
@@ -42,8 +42,9 @@ void installSubstitutes()
 
 Qt::Alignment labelAlignment(unsigned s)
 {
-    Qt::Alignment a = (s & style::AlignRight) ? Qt::AlignRight : (s & style::AlignCenter) ? Qt::AlignHCenter
-                                                                                          : Qt::AlignLeft;
+    Qt::Alignment a = (s & style::AlignRight)    ? Qt::AlignRight
+                      : (s & style::AlignCenter) ? Qt::AlignHCenter
+                                                 : Qt::AlignLeft;
     return a | ((s & style::VCenter) ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
@@ -87,7 +88,7 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host, const ControlFactory& 
             e->setMaxLength(c.maxLength);
         if (s & style::Number)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));
-        e->setAlignment(((s & style::AlignCenter) ? Qt::AlignHCenter
+        e->setAlignment(((s & style::AlignCenter)  ? Qt::AlignHCenter
                          : (s & style::AlignRight) ? Qt::AlignRight
                                                    : Qt::AlignLeft) |
                         Qt::AlignVCenter);
@@ -102,7 +103,8 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host, const ControlFactory& 
             l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         return l;
     }
-    case ControlKind::GroupBox: return new QGroupBox(c.caption, host);
+    case ControlKind::GroupBox:
+        return new QGroupBox(c.caption, host);
     case ControlKind::Frame: {
         auto* f = new QFrame(host);
         f->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -113,7 +115,8 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host, const ControlFactory& 
         p->setTextVisible(false);
         return p;
     }
-    case ControlKind::ComboBox: return new QComboBox(host);
+    case ControlKind::ComboBox:
+        return new QComboBox(host);
     case ControlKind::DatePicker: {
         auto* d = new QDateEdit(host);
         d->setCalendarPopup(true);
@@ -147,7 +150,9 @@ QSizeF DialogBaseUnits(const QFont& font)
 
 QRect DialogUnitsToPixels(const QRect& du, const QSizeF& base)
 {
-    auto px = [](int v, double unit, int divisor) { return static_cast<int>(std::lround(v * unit / divisor)); };
+    auto px = [](int v, double unit, int divisor) {
+        return static_cast<int>(std::lround(v * unit / divisor));
+    };
     const int left = px(du.x(), base.width(), 4);
     const int top = px(du.y(), base.height(), 8);
     const int right = px(du.x() + du.width(), base.width(), 4);

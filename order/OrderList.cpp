@@ -1,7 +1,7 @@
-#include "grid/OrderList.h"
+#include "order/OrderList.h"
 
-#include "grid/CRecordOrder.h"
 #include "grid/ReportControl.h"
+#include "order/CRecordOrder.h"
 
 namespace keld {
 

@@ -1,0 +1,22 @@
+#include "grid/ReportSetup.h"
+
+#include "grid/ReportControl.h"
+
+namespace keld {
+
+void SetupReport(CReportControl* report, const ReportLook& look)
+{
+    report->SetVerticalGridLines(true);
+    report->SetGridColor(look.gridColor);
+    report->SetHeaderAlignedLikeColumns(look.headerAlignedLikeColumns);
+    report->SetAutoColumnSizing(false);
+    report->SetAutoColumnSizing(true);
+    report->SetMinimumRowHeight(look.minRowHeight);
+    report->SetColumnsDraggable(false);
+    report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    report->setSelectionMode(QAbstractItemView::SingleSelection);
+    report->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    report->setTabKeyNavigation(false);
+}
+
+} // namespace keld
