@@ -2,6 +2,8 @@
 
 #include "base/Clock.h"
 #include "db/CDbQuery.h"
+#include "db/ColumnBinder.h"
+#include "db/FetchedText.h"
 #include "db/OleDate.h"
 
 namespace keld {
@@ -17,12 +19,10 @@ VersionInfo QueryVersion(IClock* clock)
     {
         CDbQuery query(QStringLiteral("xf_VersionGet"));
         query.AddText(QString::fromLatin1(kProductCode));
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_SSHORT, &version, 0,
-                   &versionInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_DOUBLE, &serverTime, 0,
-                   &timeInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, updater,
-                   sizeof(updater), &updaterInd);
+        ColumnBinder bind(query);
+        bind.Short(version, versionInd);
+        bind.Double(serverTime, timeInd);
+        bind.Text(updater, updaterInd);
         const SQLRETURN rc = query.Execute();
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
             for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
@@ -32,10 +32,7 @@ VersionInfo QueryVersion(IClock* clock)
     if (!fetchedRow)
         return info;
     info.version = versionInd == SQL_NULL_DATA ? 0 : version;
-    updater[63] = 0;
-    info.updaterVersion = updaterInd == SQL_NULL_DATA
-                              ? QString()
-                              : QString::fromUtf16(reinterpret_cast<const char16_t*>(updater));
+    info.updaterVersion = FetchedText(updater, updaterInd);
     info.serverTimeReceived = timeInd != SQL_NULL_DATA;
     info.serverTime = serverTime;
     // A missing server time would read as 1900-01-01: the clock is left alone then.

@@ -3,14 +3,10 @@
 // call escape with the arguments written as literals ("{ call name(1,'text',?)}"); the caller binds
 // its result columns on hStmt, numbering them from m_nColumn, executes and fetches. Diagnostics are
 // shown to the user through the message function, captioned "진단 정보".
+#include "db/Odbc.h"
+
 #include <QString>
 #include <QStringList>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
-#include <sql.h>
-#include <sqlext.h>
 
 #ifndef TRUE
 #define TRUE 1
@@ -18,8 +14,6 @@
 #ifndef FALSE
 #define FALSE 0
 #endif
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the call text is UTF-16");
 
 class CDbQuery
 {

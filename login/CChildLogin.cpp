@@ -3,6 +3,8 @@
 #include "app/CKELDApp.h"
 #include "base/Message.h"
 #include "db/CDbQuery.h"
+#include "db/ColumnBinder.h"
+#include "db/FetchedText.h"
 #include "db/TextLimits.h"
 #include "login/SecretStore.h"
 #include "login/SignInMemory.h"
@@ -56,14 +58,6 @@ const DialogTemplate& loginTemplate()
           style::TextLeft | style::TabStop},
          {kBtnLogin, Custom, u"LOGIN"_s, {164, 89, 54, 39}, style::OwnerDraw | style::TabStop}}};
     return t;
-}
-
-QString fromBuffer(SQLWCHAR* text, SQLLEN indicator, size_t capacity)
-{
-    if (indicator == SQL_NULL_DATA)
-        return {};
-    text[capacity - 1] = 0;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
 }
 
 // The check boxes' captions sit on picture 151 beside its drawn labels "아 이 디" and "비밀번호", so
@@ -177,26 +171,23 @@ bool CChildLogin::CheckPartner(QString& message)
     query.AddSecret(m_strPassword);
     query.AddBound(szMessage, &nMessage);
 
-    // The fixed-size columns share one indicator; each text has its own.
-    SQLLEN nFixed = 0;
-    SQLLEN nText[6] = {};
-    auto col = [&query] { return static_cast<SQLUSMALLINT>(query.m_nColumn++); };
-    const SQLHSTMT h = query.hStmt;
-    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPartnerId, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra1, sizeof(app->m_szExtra1), &nText[0]);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra2, sizeof(app->m_szExtra2), &nText[1]);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra3, sizeof(app->m_szExtra3), &nText[2]);
-    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nGroupId, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szExtra4, sizeof(app->m_szExtra4), &nText[3]);
-    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPosX, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nPosY, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szPhone, sizeof(app->m_szPhone), &nText[4]);
-    SQLBindCol(h, col(), SQL_C_LONG, &app->m_nMileage, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_WCHAR, app->m_szAddress, sizeof(app->m_szAddress), &nText[5]);
-    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fCashRate, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fCardRate, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fMileageRate, 0, &nFixed);
-    SQLBindCol(h, col(), SQL_C_FLOAT, &app->m_fRate4, 0, &nFixed);
+    SQLLEN nInd[15] = {};
+    ColumnBinder bind(query);
+    bind.Int(app->m_nPartnerId, nInd[0]);
+    bind.Text(app->m_szExtra1, nInd[1]);
+    bind.Text(app->m_szExtra2, nInd[2]);
+    bind.Text(app->m_szExtra3, nInd[3]);
+    bind.Int(app->m_nGroupId, nInd[4]);
+    bind.Text(app->m_szExtra4, nInd[5]);
+    bind.Int(app->m_nPosX, nInd[6]);
+    bind.Int(app->m_nPosY, nInd[7]);
+    bind.Text(app->m_szPhone, nInd[8]);
+    bind.Int(app->m_nMileage, nInd[9]);
+    bind.Text(app->m_szAddress, nInd[10]);
+    bind.Float(app->m_fCashRate, nInd[11]);
+    bind.Float(app->m_fCardRate, nInd[12]);
+    bind.Float(app->m_fMileageRate, nInd[13]);
+    bind.Float(app->m_fRate4, nInd[14]);
 
     SQLRETURN last = SQL_ERROR;
     const SQLRETURN r = query.Execute();
@@ -207,7 +198,7 @@ bool CChildLogin::CheckPartner(QString& message)
         // Output parameters are only guaranteed once every result has been read.
         query.DrainResults();
     }
-    message = fromBuffer(szMessage, nMessage, std::size(szMessage));
+    message = FetchedText(szMessage, nMessage);
     return last == SQL_NO_DATA && app->m_nPartnerId > 0;
 }
 

@@ -1,5 +1,6 @@
 #include "order/CRecordOrder.h"
 
+#include "db/FetchedText.h"
 #include "grid/ReportCells.h"
 #include "grid/RowShading.h"
 
@@ -14,8 +15,8 @@ CRecordOrder::CRecordOrder(const OrderRow& row) : m_nOrderNo(row.nOrderNo), m_nS
     AddItem(new CItemDate(row.dtOrder, day));
     AddItem(new CItemState(row.nState));
     AddItem(new CItemNumber(row.nAmount));
-    AddItem(new CItemText(QString::fromUtf16(reinterpret_cast<const char16_t*>(row.szStart))));
-    AddItem(new CItemText(QString::fromUtf16(reinterpret_cast<const char16_t*>(row.szDest))));
+    AddItem(new CItemText(keld::FetchedText(row.szStart, row.nStartLen)));
+    AddItem(new CItemText(keld::FetchedText(row.szDest, row.nDestLen)));
     AddItem(new CItemNumber(row.nDriverNo));
     AddItem(new CItemDate(row.dtOrder, dayTime));
     AddItem(new CItemDate(row.dtEnd, dayTime));

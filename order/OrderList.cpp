@@ -1,5 +1,6 @@
 #include "order/OrderList.h"
 
+#include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
 #include "order/CRecordOrder.h"
 

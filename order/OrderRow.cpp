@@ -1,21 +1,13 @@
 #include "order/OrderRow.h"
 
+#include "db/CDbQuery.h"
+#include "db/ColumnBinder.h"
+#include "db/FetchedText.h"
 #include "db/OleDate.h"
 
 #include <cstring>
-#include <iterator>
 
 namespace {
-
-template <size_t N> void terminate(SQLWCHAR (&text)[N], SQLLEN& lengthInBytes)
-{
-    if (lengthInBytes < 0) // null, or a length the driver could not tell
-        lengthInBytes = 0;
-    SQLLEN chars = lengthInBytes / 2;
-    if (chars > static_cast<SQLLEN>(N - 1))
-        chars = N - 1;
-    text[chars] = 0;
-}
 
 void fixNumber(SQLINTEGER& value, SQLLEN indicator)
 {
@@ -53,23 +45,24 @@ int BindRow(OrderRow& row, CDbQuery& query)
     return BindRow(row, query.hStmt);
 }
 
-int BindRow(OrderRow& row, SQLHSTMT s)
+int BindRow(OrderRow& row, SQLHSTMT statement)
 {
-    SQLBindCol(s, 1, SQL_C_LONG, &row.nOrderNo, 0, &row.nInd[0]);
-    SQLBindCol(s, 2, SQL_C_LONG, &row.nState, 0, &row.nInd[1]);
-    SQLBindCol(s, 3, SQL_C_LONG, &row.nAmount, 0, &row.nInd[2]);
-    SQLBindCol(s, 4, SQL_C_LONG, &row.nDriverNo, 0, &row.nInd[3]);
-    SQLBindCol(s, 5, SQL_C_WCHAR, row.szStart, sizeof row.szStart, &row.nStartLen);
-    SQLBindCol(s, 6, SQL_C_WCHAR, row.szDest, sizeof row.szDest, &row.nDestLen);
-    SQLBindCol(s, 7, SQL_C_DOUBLE, &row.dtOrder.dt, 0, &row.nInd[4]);
-    SQLBindCol(s, 8, SQL_C_DOUBLE, &row.dtEnd.dt, 0, &row.nInd[5]);
-    return 8;
+    keld::ColumnBinder bind(statement, 1);
+    bind.Int(row.nOrderNo, row.nInd[0]);
+    bind.Int(row.nState, row.nInd[1]);
+    bind.Int(row.nAmount, row.nInd[2]);
+    bind.Int(row.nDriverNo, row.nInd[3]);
+    bind.Text(row.szStart, row.nStartLen);
+    bind.Text(row.szDest, row.nDestLen);
+    bind.Double(row.dtOrder.dt, row.nInd[4]);
+    bind.Double(row.dtEnd.dt, row.nInd[5]);
+    return bind.Count();
 }
 
 void FixRow(OrderRow& row)
 {
-    terminate(row.szStart, row.nStartLen);
-    terminate(row.szDest, row.nDestLen);
+    keld::TerminateFetchedText(row.szStart, row.nStartLen);
+    keld::TerminateFetchedText(row.szDest, row.nDestLen);
     fixNumber(row.nOrderNo, row.nInd[0]);
     fixNumber(row.nState, row.nInd[1]);
     fixNumber(row.nAmount, row.nInd[2]);

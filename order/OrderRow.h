@@ -2,8 +2,10 @@
 // The fetch buffer of the two order-list procedures (today's orders and the order history). Both
 // return the same eight columns; one OrderRow is bound once and the driver overwrites it on every
 // fetch.
-#include "db/CDbQuery.h"
+#include "db/Odbc.h"
 #include "grid/DateText.h"
+
+class CDbQuery;
 
 struct OrderRow
 {
@@ -27,7 +29,8 @@ void ClearRow(OrderRow& row);
 // Binds the eight columns on the statement by their numbers 1-8. Returns 8.
 int BindRow(OrderRow& row, SQLHSTMT statement);
 int BindRow(OrderRow& row, CDbQuery& query);
-// After each successful fetch: texts terminated at their returned length (cut to the buffer),
-// both dates moved from the server's day count (from 1900-01-01) to automation dates. A null
-// number becomes 0 and a null date invalid (shown empty).
+// After each successful fetch: texts terminated where keld::FetchedLength reads them (a null gives
+// an empty text, a length beyond the buffer is cut at its last character), both dates moved from
+// the server's day count (from 1900-01-01) to automation dates. A null number becomes 0 and a null
+// date invalid (shown empty).
 void FixRow(OrderRow& row);

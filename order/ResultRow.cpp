@@ -1,25 +1,20 @@
 #include "order/ResultRow.h"
 
-#include <algorithm>
+#include "db/ColumnBinder.h"
+#include "db/FetchedText.h"
 
 namespace keld {
 
 void BindResultRow(ResultRow& row, CDbQuery& query)
 {
-    SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_LONG, &row.nCode, 0,
-               &row.nCodeInd);
-    SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, row.szMessage,
-               sizeof row.szMessage, &row.nMessageLen);
+    ColumnBinder bind(query);
+    bind.Int(row.nCode, row.nCodeInd);
+    bind.Text(row.szMessage, row.nMessageLen);
 }
 
 QString ResultMessage(const ResultRow& row)
 {
-    if (row.nMessageLen <= 0)
-        return {};
-    constexpr SQLLEN capacity = sizeof row.szMessage / sizeof row.szMessage[0] - 1;
-    const SQLLEN chars = std::min(row.nMessageLen / 2, capacity);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(row.szMessage),
-                              static_cast<qsizetype>(chars));
+    return FetchedText(row.szMessage, row.nMessageLen);
 }
 
 SQLRETURN FetchResult(CDbQuery& query, ResultRow& row, bool* known)

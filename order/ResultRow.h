@@ -18,8 +18,8 @@ namespace keld {
 // Binds the code and the message as the query's next two columns (from m_nColumn).
 void BindResultRow(ResultRow& row, CDbQuery& query);
 
-// The message cut at its returned length (bytes / 2 characters): a null or negative length gives
-// an empty text, a length beyond the buffer is cut at the buffer's end.
+// The message as FetchedText reads it: cut at its returned length (bytes / 2 characters), empty for
+// a null, up to its terminator when the length is untold, cut at the buffer's end when longer.
 QString ResultMessage(const ResultRow& row);
 
 // Fetches until a fetch brings no row (SQL_NO_DATA, SQL_ERROR); the last row fetched counts.

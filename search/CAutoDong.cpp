@@ -2,6 +2,7 @@
 
 #include "app/CKELDApp.h"
 #include "db/CDbQuery.h"
+#include "db/ColumnBinder.h"
 #include "grid/ReportControl.h"
 #include "grid/ReportSetup.h"
 #include "search/CRecordAutoAddr.h"
@@ -165,12 +166,10 @@ void CAutoDong::SearchCustomer(const QString& text)
         query.AddInt(theApp() ? theApp()->m_nGroupId : 0);
         query.AddInt(theApp() ? theApp()->m_nPartnerId : 0);
         query.AddText(text);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_LONG, &number, 0,
-                   &numberInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, phone,
-                   sizeof phone, &phoneInd);
-        SQLBindCol(query.hStmt, static_cast<SQLUSMALLINT>(query.m_nColumn++), SQL_C_WCHAR, id, sizeof id,
-                   &idInd);
+        keld::ColumnBinder bind(query);
+        bind.Int(number, numberInd);
+        bind.Text(phone, phoneInd);
+        bind.Text(id, idInd);
         const SQLRETURN rc = query.Execute();
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
             for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch()) {

@@ -1,6 +1,8 @@
 // Stored-procedure calls against the reference database.
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
+#include "db/ColumnBinder.h"
+#include "db/FetchedText.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void secretCutInsidePairStaysMasked_data();
     void secretCutInsidePairStaysMasked();
     void oneObjectRunsSeveralCalls();
+    void binderNumbersColumnsFromTheQuery();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -336,6 +339,44 @@ void TestDbQuery::oneObjectRunsSeveralCalls()
             got << QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer));
     }
     QCOMPARE(got, (QStringList{u"하나"_s, u"둘"_s, u"셋"_s}));
+}
+
+void TestDbQuery::binderNumbersColumnsFromTheQuery()
+{
+    // One row of every column type the client binds, a null text among them; a long text cut by
+    // the driver at the buffer.
+    RefDb::Psql(u"CREATE FUNCTION public.xf_test_types() RETURNS TABLE (i integer, s smallint, f real, "
+                "d float8, t text, n text, l text) LANGUAGE sql AS $f$ SELECT -7, 106::smallint, "
+                "0.7::real, 42863.5::float8, '서면로 68'::text, NULL::text, repeat('가', 40) $f$; "
+                "GRANT EXECUTE ON FUNCTION public.xf_test_types() TO \"Narev\";"_s);
+    CDbQuery q(u"xf_test_types"_s);
+    SQLINTEGER i = 0;
+    SQLSMALLINT sh = 0;
+    SQLREAL f = 0;
+    SQLDOUBLE d = 0;
+    SQLWCHAR t[64], n[64] = {u'o', u'l', u'd'}, l[32];
+    SQLLEN ind[7] = {};
+    ColumnBinder bind(q);
+    bind.Int(i, ind[0]);
+    bind.Short(sh, ind[1]);
+    bind.Float(f, ind[2]);
+    bind.Double(d, ind[3]);
+    bind.Text(t, ind[4]);
+    bind.Text(n, ind[5]);
+    bind.Text(l, ind[6]);
+    QCOMPARE(bind.Count(), 7);
+    QCOMPARE(q.m_nColumn, 8);
+    QVERIFY(SQL_SUCCEEDED(q.Execute()));
+    QVERIFY(SQL_SUCCEEDED(q.Fetch()));
+    QCOMPARE(i, -7);
+    QCOMPARE(sh, SQLSMALLINT(106));
+    QCOMPARE(f, 0.7f);
+    QCOMPARE(d, 42863.5);
+    QCOMPARE(FetchedText(t, ind[4]), u"서면로 68"_s);
+    QCOMPARE(ind[5], SQLLEN(SQL_NULL_DATA));
+    QCOMPARE(FetchedText(n, ind[5]), QString());
+    QCOMPARE(FetchedText(l, ind[6]), QString(31, u'가'));
+    QCOMPARE(q.Fetch(), SQL_NO_DATA);
 }
 
 QTEST_GUILESS_MAIN(TestDbQuery)

@@ -1,6 +1,7 @@
 // The order-list loading loop against the reference database: what each column shows, reloads,
 // empty and failing calls. The rows come from small procedures of the same result shape that each
 // test makes for itself.
+#include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderList.h"

@@ -40,7 +40,8 @@ void TestOrderRow::texts_data()
     const QString a63(63, u'가');
     QTest::newRow("plain") << u"서면로 68"_s << qint64(12) << u"서면로 68"_s << u"서면로 68"_s;
     QTest::newRow("null") << u"xyz"_s << qint64(SQL_NULL_DATA) << QString() << QString();
-    QTest::newRow("length unknown") << u"xyz"_s << qint64(SQL_NO_TOTAL) << QString() << QString();
+    QTest::newRow("length untold: up to the terminator")
+        << u"xyz\0"_s << qint64(SQL_NO_TOTAL) << u"xyz"_s << u"xyz"_s;
     QTest::newRow("odd byte count rounds down") << u"abcd"_s << qint64(7) << u"abc"_s << u"abc"_s;
     QTest::newRow("63 characters whole") << a63 << qint64(126) << a63 << a63;
     QTest::newRow("64 characters, cut by the driver")

@@ -28,7 +28,8 @@ void TestResultRow::message_data()
     QTest::newRow("shorter length wins over the terminator") << u"abcdef"_s << qint64(6) << u"abc"_s;
     QTest::newRow("odd byte count rounds down") << u"abcdef"_s << qint64(5) << u"ab"_s;
     QTest::newRow("null") << u"stale"_s << qint64(SQL_NULL_DATA) << QString();
-    QTest::newRow("length unknown") << u"stale"_s << qint64(SQL_NO_TOTAL) << QString();
+    QTest::newRow("length untold: up to the terminator")
+        << u"이미 취소된 오더입니다.\0"_s << qint64(SQL_NO_TOTAL) << u"이미 취소된 오더입니다."_s;
     QTest::newRow("127 characters whole") << long127 << qint64(254) << long127;
     QTest::newRow("longer, cut at the buffer") << long127 << qint64(600) << long127;
 }
