@@ -2,11 +2,11 @@
 
 #include "app/CKELDApp.h"
 #include "db/CDbQuery.h"
-#include "db/ColumnBinder.h"
 #include "grid/ReportControl.h"
 #include "grid/ReportSetup.h"
 #include "search/CRecordAutoAddr.h"
 #include "search/CRecordAutoCustomer.h"
+#include "search/CustomerRow.h"
 #include "search/Geocode.h"
 #include "ui/DialogTemplate.h"
 #include "ui/WaitCursor.h"
@@ -42,15 +42,6 @@ CReportColumn* column(int item, const QString& caption, int width, bool sortable
     auto* c = new CReportColumn(item, caption, width, true, sortable, true);
     c->SetAlignment(alignment);
     return c;
-}
-
-// A fetched wide text of at most 31 characters; null gives an empty text.
-QString fetchedText(const SQLWCHAR* buffer, SQLLEN indicator, qsizetype capacity)
-{
-    if (indicator == SQL_NULL_DATA || indicator <= 0)
-        return {};
-    const qsizetype chars = qMin<qsizetype>(indicator / 2, capacity - 1);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer), chars);
 }
 
 } // namespace
@@ -156,28 +147,18 @@ void CAutoDong::SearchCustomer(const QString& text)
     setWindowTitle(u"고객 조회"_s);
     m_wndReport->ResetContent();
 
-    CObjCustomer local;
-    SQLINTEGER number = 0;
-    SQLWCHAR phone[32] = {};
-    SQLWCHAR id[32] = {};
-    SQLLEN numberInd = 0, phoneInd = 0, idInd = 0;
+    keld::CustomerRow row;
+    keld::ClearRow(row);
     {
         CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s);
         query.AddInt(theApp() ? theApp()->m_nGroupId : 0);
         query.AddInt(theApp() ? theApp()->m_nPartnerId : 0);
         query.AddText(text);
-        keld::ColumnBinder bind(query);
-        bind.Int(number, numberInd);
-        bind.Text(phone, phoneInd);
-        bind.Text(id, idInd);
+        keld::BindRow(row, query);
         const SQLRETURN rc = query.Execute();
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-            for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch()) {
-                local.m_nCustomerNo = numberInd == SQL_NULL_DATA ? 0 : number;
-                local.m_strPhone = fetchedText(phone, phoneInd, std::size(phone));
-                local.m_strCustomerId = fetchedText(id, idInd, std::size(id));
-                AddCustomerRow(local);
-            }
+            for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
+                AddCustomerRow(keld::CustomerFromRow(row));
         }
     }
     m_wndReport->Populate();

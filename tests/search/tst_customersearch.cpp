@@ -3,6 +3,7 @@
 #include "app/CKELDApp.h"
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
+#include "search/CustomerRow.h"
 #include "support/TestSupport.h"
 
 #include <QTemporaryDir>
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void pickHandsOnTheCustomer();
+    void rowRead_data();
+    void rowRead();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -103,6 +106,43 @@ void TestCustomerSearch::pickHandsOnTheCustomer()
     QCOMPARE(picked.front().m_nCustomerNo, 109);
     QCOMPARE(picked.front().m_strCustomerId, u"kimcs2"_s);
     QCOMPARE(picked.front().m_strPhone, u"010-1234-9999"_s);
+}
+
+void TestCustomerSearch::rowRead_data()
+{
+    // What the driver left in the row for one customer: the phone's text and indicator; the ID
+    // always arrives as "kimcs" (10 bytes).
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<qint64>("indicator");
+    QTest::addColumn<QString>("phone");
+    QTest::newRow("byte length") << u"010-1234-5678"_s << qint64(26) << u"010-1234-5678"_s;
+    QTest::newRow("null, after another customer's phone")
+        << u"010-1234-5678"_s << qint64(SQL_NULL_DATA) << QString();
+    QTest::newRow("length untold: the text in the buffer")
+        << u"010-1234-5678"_s << qint64(SQL_NO_TOTAL) << u"010-1234-5678"_s;
+    QTest::newRow("40 characters cut by the driver to 31")
+        << QString(31, u'9') << qint64(80) << QString(31, u'9');
+}
+
+void TestCustomerSearch::rowRead()
+{
+    QFETCH(QString, written);
+    QFETCH(qint64, indicator);
+    QFETCH(QString, phone);
+    CustomerRow row;
+    ClearRow(row);
+    row.nCustomerNo = 109;
+    for (qsizetype i = 0; i < written.size(); ++i)
+        row.szPhone[i] = written[i].unicode();
+    row.nPhoneLen = SQLLEN(indicator);
+    const QString id = u"kimcs"_s;
+    for (qsizetype i = 0; i < id.size(); ++i)
+        row.szCustomerId[i] = id[i].unicode();
+    row.nCustomerIdLen = 10;
+    const CObjCustomer customer = CustomerFromRow(row);
+    QCOMPARE(customer.m_nCustomerNo, 109);
+    QCOMPARE(customer.m_strPhone, phone);
+    QCOMPARE(customer.m_strCustomerId, id);
 }
 
 int main(int argc, char** argv)
