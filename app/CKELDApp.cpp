@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -15,6 +16,7 @@ CKELDApp::CKELDApp(int& argc, char** argv)
     : QApplication(argc, argv), m_clock(std::make_unique<keld::SystemClock>()),
       m_instance(new keld::SingleInstance({}, this))
 {
+    connect(&m_session, &keld::Session::Changed, this, &CKELDApp::MirrorSession);
 }
 
 CKELDApp::~CKELDApp()
@@ -25,6 +27,36 @@ CKELDApp::~CKELDApp()
 CKELDApp* theApp()
 {
     return qobject_cast<CKELDApp*>(QCoreApplication::instance());
+}
+
+namespace {
+template <size_t N> void copyText(char16_t (&field)[N], const QString& text)
+{
+    const qsizetype n = std::min<qsizetype>(text.size(), N - 1);
+    std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), n, field);
+    std::fill(field + n, field + N, u'\0');
+}
+} // namespace
+
+void CKELDApp::MirrorSession()
+{
+    const keld::Shop& shop = m_session.GetShop();
+    m_nPartnerId = shop.nPartnerId;
+    m_nPosX = shop.nPosX;
+    m_nPosY = shop.nPosY;
+    m_nGroupId = shop.nGroupId;
+    m_nMileage = shop.nMileage;
+    m_fCardRate = shop.fCardRate;
+    m_fCashRate = shop.fCashRate;
+    m_fMileageRate = shop.fMileageRate;
+    m_fRate4 = shop.fRate4;
+    copyText(m_szExtra1, shop.strExtra1);
+    copyText(m_szExtra2, shop.strExtra2);
+    copyText(m_szExtra3, shop.strExtra3);
+    copyText(m_szExtra4, shop.strExtra4);
+    copyText(m_szPhone, shop.strPhone);
+    copyText(m_szAddress, shop.strAddress);
+    m_bSignedIn = m_session.IsSignedIn() ? 1 : 0;
 }
 
 void CKELDApp::SetClock(std::unique_ptr<keld::IClock> clock)
@@ -94,7 +126,7 @@ bool CKELDApp::RunVersionGate()
     // the database's boxes, the remembered sign-in and the window itself wait for the answer.
     keld::PrepareResources();
     keld::VersionCheck check(ClockToSync());
-    m_pMainWindow = std::make_unique<CKELDDlg>(nullptr, CKELDDlg::Build::AheadOfVersion);
+    m_pMainWindow = std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::AheadOfVersion);
     m_instance->Listen(&CKELDApp::RaiseMainWindow);
 
     const int version = TakeVersion(check.Result());
@@ -119,8 +151,8 @@ bool CKELDApp::RunVersionGate()
 std::unique_ptr<CKELDDlg> CKELDApp::TakeMainWindow()
 {
     if (!m_pMainWindow)
-        return std::make_unique<CKELDDlg>();
-    m_pMainWindow->CompleteBuild();
+        return std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::Whole, m_nVersion);
+    m_pMainWindow->CompleteBuild(m_nVersion);
     return std::move(m_pMainWindow);
 }
 
@@ -133,5 +165,7 @@ void CKELDApp::RunUpdate(int version)
 {
     CDlgUpdate dialog;
     dialog.m_nTargetVersion = version;
+    dialog.m_strUpdaterVersion = m_strUpdaterVersion;
+    dialog.m_strUpdateServer = GetUpdateServer();
     dialog.exec();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The application object: start-up (single instance, version gate) and the state all panes share.
+// The shop session is the one source of that state; the fields below mirror it under their
+// familiar names, and the brush and line colour are the theme's.
 #include "app/SingleInstance.h"
 #include "app/VersionQuery.h"
 #include "base/Clock.h"
-#include "db/CDbQuery.h"
+#include "session/Session.h"
+#include "ui/Theme.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -35,8 +38,11 @@ public:
     // Restores and raises the shown window titled "CKELDApp"; false when there is none.
     static bool RaiseMainWindow();
 
-    QBrush m_brushBack{QColor(32, 64, 128)};
-    QColor m_clrLine{153, 188, 232};
+    // The shop session the main window hands to its panes.
+    keld::Session& GetSession() { return m_session; }
+
+    QBrush m_brushBack{QColor::fromRgb(keld::theme::kPaneBack)};
+    QColor m_clrLine{QColor::fromRgb(keld::theme::kTopBarLine)};
     int m_nPartnerId = 0;
     int m_nPosX = 0;
     int m_nPosY = 0;
@@ -46,12 +52,12 @@ public:
     float m_fCashRate = 0;
     float m_fMileageRate = 0;
     float m_fRate4 = 0;
-    SQLWCHAR m_szExtra1[64] = {};
-    SQLWCHAR m_szExtra2[64] = {};
-    SQLWCHAR m_szExtra3[64] = {};
-    SQLWCHAR m_szExtra4[64] = {};
-    SQLWCHAR m_szPhone[64] = {};
-    SQLWCHAR m_szAddress[64] = {};
+    char16_t m_szExtra1[64] = {};
+    char16_t m_szExtra2[64] = {};
+    char16_t m_szExtra3[64] = {};
+    char16_t m_szExtra4[64] = {};
+    char16_t m_szPhone[64] = {};
+    char16_t m_szAddress[64] = {};
     int m_bSignedIn = 0;
     QString m_strUpdaterVersion;
     int m_nVersion = 0;
@@ -66,9 +72,12 @@ protected:
 
 private:
     int TakeVersion(const keld::VersionInfo& info);
+    // Copies the session into the fields above.
+    void MirrorSession();
     // The clock the version query sets: none when the "SyncClock" setting is off.
     keld::IClock* ClockToSync() const;
 
+    keld::Session m_session;
     std::unique_ptr<CKELDDlg> m_pMainWindow; // built ahead of the version, shown only if it matches
     std::unique_ptr<keld::IClock> m_clock;
     keld::SingleInstance* m_instance = nullptr;

@@ -1,15 +1,16 @@
 #include "app/CKELDDlg.h"
 
 #include "app/CAboutDlg.h"
-#include "app/CKELDApp.h"
 #include "app/MainLayout.h"
 #include "app/SectionButton.h"
 #include "app/Sections.h"
 #include "app/VersionQuery.h"
 #include "login/CChildLogin.h"
 #include "res/Resources.h"
+#include "session/Session.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KitButton.h"
+#include "ui/Theme.h"
 #include "ui/UiFont.h"
 
 #include <QContextMenuEvent>
@@ -67,9 +68,12 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host)
 
 } // namespace
 
-CKELDDlg::CKELDDlg(QWidget* parent, Build build) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+CKELDDlg::CKELDDlg(keld::Session& session, Build build, int version)
+    : QDialog(nullptr, Qt::Window | Qt::FramelessWindowHint), m_session(session)
 {
-    OnInitDialog(build);
+    OnInitDialog();
+    if (build == Build::Whole)
+        CompleteBuild(version);
     qApp->installEventFilter(this);
 }
 
@@ -82,7 +86,7 @@ CKELDDlg::~CKELDDlg()
     delete m_pLogin;
 }
 
-void CKELDDlg::OnInitDialog(Build build)
+void CKELDDlg::OnInitDialog()
 {
     BuildTemplate(mainTemplate(), this, makeControl);
 
@@ -106,7 +110,7 @@ void CKELDDlg::OnInitDialog(Build build)
         Control(this, id)->setFont(m_fontButton);
 
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, theApp()->m_brushBack.color());
+    pal.setColor(QPalette::Window, QColor::fromRgb(theme::kPaneBack));
     pal.setColor(QPalette::WindowText, Qt::white);
     pal.setColor(QPalette::ButtonText, Qt::white);
     setPalette(pal);
@@ -136,14 +140,11 @@ void CKELDDlg::OnInitDialog(Build build)
         move(screen->availableGeometry().center() - rect().center());
     m_rcNormal = geometry();
     setWindowState(windowState() | Qt::WindowMaximized);
-
-    if (build == Build::Whole)
-        CompleteBuild();
 }
 
-void CKELDDlg::CompleteBuild()
+void CKELDDlg::CompleteBuild(int version)
 {
-    Control<QLabel>(this, kVersionLabel)->setText(VersionLabel(theApp()->m_nVersion));
+    Control<QLabel>(this, kVersionLabel)->setText(VersionLabel(version));
     m_nFocusTimer = startTimer(1);
     m_pLogin->LoadRememberedSignIn();
 }
@@ -199,7 +200,7 @@ int CKELDDlg::ShowSection(int section)
         current->hide();
 
     if (section == kSectionHome) {
-        if (theApp()->m_bSignedIn)
+        if (m_session.IsSignedIn())
             for (int id : kSectionButtons)
                 Control(this, id)->show();
         m_strCaption.clear();
@@ -277,8 +278,8 @@ void CKELDDlg::timerEvent(QTimerEvent* event)
 void CKELDDlg::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), theApp()->m_brushBack);
-    p.fillRect(QRect(0, kTopBarHeight, width(), 2), theApp()->m_clrLine);
+    p.fillRect(rect(), QColor::fromRgb(theme::kPaneBack));
+    p.fillRect(QRect(0, kTopBarHeight, width(), 2), QColor::fromRgb(theme::kTopBarLine));
     if (!m_strCaption.isEmpty()) {
         const QRect placeholder = CaptionRect();
         p.setFont(m_fontCaption);

@@ -2,6 +2,7 @@
 // The main window: a frameless window that paints its own top bar, carries its own minimise,
 // maximise and close buttons and hosts one pane at a time below the top bar. It starts with the
 // login pane; after sign-in it offers the four section buttons.
+#include "app/VersionQuery.h"
 #include "ui/SectionPane.h"
 
 #include <QDialog>
@@ -23,23 +24,26 @@ public:
     static constexpr int kFocusTimerId = 10001; // once, 1 ms after start: focus to the login pane
 
     // Start-up builds the window while the database answers the version query and completes it
-    // only once the version says the window is to open; everything else builds it whole at once.
+    // only once the version says the window is to open; everything else builds it whole at once,
+    // with the version its label shows.
     enum class Build
     {
         Whole,
         AheadOfVersion
     };
-    explicit CKELDDlg(QWidget* parent = nullptr, Build build = Build::Whole);
+    explicit CKELDDlg(keld::Session& session, Build build = Build::Whole, int version = keld::kOwnVersion);
     ~CKELDDlg() override;
 
     // Switches the shown section: 1004 is home (section buttons, or the login pane before
     // sign-in); the others create their pane on first use, show it over the pane area and refresh
     // it. A section without a pane leaves the window as it is. Always 0.
     int ShowSection(int section) override;
+    // The shop session the panes work for.
+    keld::Session& GetSession() override { return m_session; }
 
     // The part of the set-up that waits for the version: the version label, timer 10001 and the
     // login pane's remembered sign-in (which may reach the credential store and tell the clerk).
-    void CompleteBuild();
+    void CompleteBuild(int version);
 
     int Section() const { return m_nSection; }
     QString SectionCaption() const { return m_strCaption; }
@@ -59,13 +63,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void OnInitDialog(Build build);
+    void OnInitDialog();
     void LayoutTopButtons();
     void OnMaximize();
     void FitToScreen();
     void OnAbout();
     QRect CaptionRect() const;
 
+    keld::Session& m_session;
     std::map<int, keld::SectionPane*> m_panes; // owned; created on first use
     CChildLogin* m_pLogin = nullptr;
     keld::KitButton* m_btnHome = nullptr;

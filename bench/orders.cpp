@@ -5,12 +5,13 @@
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
 #include "BenchDatabase.h"
 #include "PlainOdbc.h"
-#include "app/CKELDApp.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
 #include "order/OrderRow.h"
+#include "session/Session.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -97,6 +98,15 @@ int GridLoad(CChildOrder& pane)
     return pane.m_wndReport->GetRowCount();
 }
 
+// The window the pane finds as its host, with the bench shop signed in.
+class BenchHost : public QWidget, public keld::ISectionHost
+{
+public:
+    int ShowSection(int) override { return 0; }
+    keld::Session& GetSession() override { return session; }
+    keld::Session session;
+};
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -107,17 +117,20 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     const BenchDatabase database;
     if (!database.IsReady())
         return 2;
     const std::u16string plainConnection = database.PlainConnection();
-    app.m_nGroupId = kGroup;
-    app.m_nPartnerId = kShop;
-
-    CChildOrder pane;
-    pane.resize(1400, 900);
-    pane.show();
+    BenchHost host;
+    keld::Shop shop;
+    shop.nGroupId = kGroup;
+    shop.nPartnerId = kShop;
+    host.session.SignIn(shop);
+    host.resize(1400, 900);
+    CChildOrder& pane = *new CChildOrder(&host);
+    pane.setGeometry(0, 0, 1400, 900);
+    host.show();
     QCoreApplication::processEvents();
 
     // Memory: the plain fetch first, then the grid, each with its own peak.

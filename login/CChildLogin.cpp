@@ -1,17 +1,16 @@
 #include "login/CChildLogin.h"
 
-#include "app/CKELDApp.h"
 #include "base/Message.h"
-#include "db/CDbQuery.h"
-#include "db/ColumnBinder.h"
-#include "db/FetchedText.h"
 #include "db/TextLimits.h"
 #include "login/SecretStore.h"
+#include "login/SignInCall.h"
 #include "login/SignInMemory.h"
 #include "res/Resources.h"
+#include "session/Session.h"
 #include "ui/BitmapButton.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SectionPane.h"
+#include "ui/Theme.h"
 #include "ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -160,48 +159,6 @@ void CChildLogin::TellNoStore()
     AppMessage(kNoStoreText);
 }
 
-bool CChildLogin::CheckPartner(QString& message)
-{
-    CKELDApp* app = theApp();
-    SQLWCHAR szMessage[128] = {};
-    SQLLEN nMessage = 0;
-
-    CDbQuery query(u"xf_Login_Check_Partner"_s);
-    query.AddText(m_strId);
-    query.AddSecret(m_strPassword);
-    query.AddBound(szMessage, &nMessage);
-
-    SQLLEN nInd[15] = {};
-    ColumnBinder bind(query);
-    bind.Int(app->m_nPartnerId, nInd[0]);
-    bind.Text(app->m_szExtra1, nInd[1]);
-    bind.Text(app->m_szExtra2, nInd[2]);
-    bind.Text(app->m_szExtra3, nInd[3]);
-    bind.Int(app->m_nGroupId, nInd[4]);
-    bind.Text(app->m_szExtra4, nInd[5]);
-    bind.Int(app->m_nPosX, nInd[6]);
-    bind.Int(app->m_nPosY, nInd[7]);
-    bind.Text(app->m_szPhone, nInd[8]);
-    bind.Int(app->m_nMileage, nInd[9]);
-    bind.Text(app->m_szAddress, nInd[10]);
-    bind.Float(app->m_fCashRate, nInd[11]);
-    bind.Float(app->m_fCardRate, nInd[12]);
-    bind.Float(app->m_fMileageRate, nInd[13]);
-    bind.Float(app->m_fRate4, nInd[14]);
-
-    SQLRETURN last = SQL_ERROR;
-    const SQLRETURN r = query.Execute();
-    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-        do
-            last = query.Fetch();
-        while (last != SQL_NO_DATA && last != SQL_ERROR);
-        // Output parameters are only guaranteed once every result has been read.
-        query.DrainResults();
-    }
-    message = FetchedText(szMessage, nMessage);
-    return last == SQL_NO_DATA && app->m_nPartnerId > 0;
-}
-
 void CChildLogin::OnLogin()
 {
     WaitCursor wait;
@@ -217,15 +174,17 @@ void CChildLogin::OnLogin()
         return;
     }
 
-    QString message;
-    if (!CheckPartner(message)) {
-        ShowMessage(message, u"로그인 실패"_s, MessageIcon::Warning);
+    const SignInAnswer answer = CheckPartner(m_strId, m_strPassword);
+    if (!answer.accepted) {
+        ShowMessage(answer.message, u"로그인 실패"_s, MessageIcon::Warning);
         return;
     }
 
-    theApp()->m_bSignedIn = 1;
+    ISectionHost* host = SectionHost(this);
+    if (host)
+        host->GetSession().SignIn(answer.shop);
     hide();
-    if (ISectionHost* host = SectionHost(this))
+    if (host)
         host->ShowSection(kSectionHome);
     if (QWidget* main = parentWidget())
         main->setFocus();
@@ -236,6 +195,6 @@ void CChildLogin::OnLogin()
 void CChildLogin::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), theApp()->m_brushBack);
+    p.fillRect(rect(), QColor::fromRgb(theme::kPaneBack));
     p.drawPixmap(0, 0, ResourcePixmap(kBitmapLogin));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The login pane: ID, password, the two "remember" ticks and the LOGIN button over the pane's
-// picture. A successful sign-in fills the shop's data into the application object, hides the pane
-// for good and sends the main window home, where the section buttons now show.
+// picture. A successful sign-in fills the shop session of the window that hosts the pane, hides the
+// pane for good and sends the main window home, where the section buttons now show.
 #include <QBrush>
 #include <QWidget>
 #include <memory>
@@ -40,8 +40,6 @@ protected:
 
 private:
     bool OnInitDialog();
-    // The sign-in call. True when the procedure accepted the shop; message gets its output text.
-    bool CheckPartner(QString& message);
     void TellNoStore();
 
     keld::BitmapButton* m_btnLogin = nullptr;

@@ -1,6 +1,5 @@
 #include "order/CChildOrder.h"
 
-#include "app/CKELDApp.h"
 #include "base/Message.h"
 #include "db/CDbQuery.h"
 #include "db/Format.h"
@@ -11,7 +10,9 @@
 #include "order/OrderTemplate.h"
 #include "order/ResultRow.h"
 #include "res/Resources.h"
+#include "session/Shop.h"
 #include "ui/KitButton.h"
+#include "ui/Theme.h"
 #include "ui/WaitCursor.h"
 
 #include <QButtonGroup>
@@ -32,34 +33,6 @@ constexpr int kMaxCalls = 10;
 const QString kProcOrderSet = u"xf_App_Customer_OrderSet"_s;
 const QString kProcTodayOrders = u"xf_Partner_TodayOrderGet_PartnerWeb"_s;
 const QString kProcOrderDel = u"xf_OrderDel_PartnerWeb"_s;
-
-template <size_t N> QString fromFixed(const SQLWCHAR (&text)[N])
-{
-    size_t n = 0;
-    while (n < N && text[n])
-        ++n;
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), static_cast<qsizetype>(n));
-}
-
-// The signed-in shop as the login left it in the application object.
-struct Shop
-{
-    int group = 0;
-    int partner = 0;
-    int x = 0;
-    int y = 0;
-    QString address;
-    QString phone;
-};
-
-Shop CurrentShop()
-{
-    const CKELDApp* app = theApp();
-    if (!app)
-        return {};
-    return {app->m_nGroupId, app->m_nPartnerId,           app->m_nPosX,
-            app->m_nPosY,    fromFixed(app->m_szAddress), fromFixed(app->m_szPhone)};
-}
 
 int checkedIndex(QWidget* pane, std::initializer_list<int> ids)
 {
@@ -146,11 +119,11 @@ void CChildOrder::OnInitDialog()
     SetupReport();
     m_bLayoutReady = 1;
 
-    const Shop shop = CurrentShop();
-    m_strStart = shop.address;
-    m_nStartX = shop.x;
-    m_nStartY = shop.y;
-    m_strPhone = keld::FormatPhone(shop.phone);
+    const keld::Shop shop = keld::HostShop(this);
+    m_strStart = shop.strAddress;
+    m_nStartX = shop.nPosX;
+    m_nStartY = shop.nPosY;
+    m_strPhone = keld::FormatPhone(shop.strPhone);
     UpdateData(false);
 
     m_wndPicker.m_bCustomerMode = false;
@@ -193,12 +166,8 @@ void CChildOrder::SetupReport()
 
 void CChildOrder::ApplyColours()
 {
-    const QBrush back = theApp() ? theApp()->m_brushBack : QBrush(QColor(32, 64, 128));
-    QPalette pane = palette();
-    pane.setBrush(QPalette::Window, back);
-    pane.setColor(QPalette::WindowText, Qt::white);
-    setPalette(pane);
-    setAutoFillBackground(true);
+    keld::theme::ApplyPaneColours(this);
+    const QColor back = QColor::fromRgb(keld::theme::kPaneBack);
 
     // The read-only count reads like the labels: white on the pane's colour.
     auto* calls = keld::Control<QLineEdit>(this, kEditCalls);
@@ -261,12 +230,12 @@ void CChildOrder::OnSearch()
 {
     UpdateData(true);
     keld::WaitCursor wait;
-    const Shop shop = CurrentShop();
+    const keld::Shop shop = keld::HostShop(this);
     const int filter =
         keld::OrderStateFilter(m_bShowReceived, m_bShowDispatched, m_bShowDone, m_bShowCancelled);
     keld::LoadOrderList(m_wndReport, kProcTodayOrders, [&](CDbQuery& q) {
-        q.AddInt(shop.group);
-        q.AddInt(shop.partner);
+        q.AddInt(shop.nGroupId);
+        q.AddInt(shop.nPartnerId);
         q.AddInt(filter);
     });
 }
@@ -290,10 +259,10 @@ void CChildOrder::OnHistory()
 void CChildOrder::OnDefaultLocation()
 {
     UpdateData(true);
-    const Shop shop = CurrentShop();
-    m_strStart = shop.address;
-    m_nStartX = shop.x;
-    m_nStartY = shop.y;
+    const keld::Shop shop = keld::HostShop(this);
+    m_strStart = shop.strAddress;
+    m_nStartX = shop.nPosX;
+    m_nStartY = shop.nPosY;
     UpdateData(false);
 }
 
@@ -354,13 +323,13 @@ void CChildOrder::OnAddressPicked(const CObjAddrData* picked, int requesterId)
 
 void CChildOrder::ResetForm()
 {
-    const Shop shop = CurrentShop();
-    m_strStart = shop.address;
-    m_strPhone = keld::FormatPhone(shop.phone);
+    const keld::Shop shop = keld::HostShop(this);
+    m_strStart = shop.strAddress;
+    m_strPhone = keld::FormatPhone(shop.strPhone);
     m_strDest.clear();
     m_strMemo.clear();
-    m_nStartX = shop.x;
-    m_nStartY = shop.y;
+    m_nStartX = shop.nPosX;
+    m_nStartY = shop.nPosY;
     m_nTransmission = 0;
     m_nDriverSex = 0;
     m_nCalls = 1;
@@ -371,7 +340,7 @@ void CChildOrder::OnSubmit()
 {
     UpdateData(true);
     std::optional<keld::WaitCursor> wait(std::in_place);
-    const Shop shop = CurrentShop();
+    const keld::Shop shop = keld::HostShop(this);
     CDbQuery query(kProcOrderSet);
     if (!query.m_bConnected)
         return; // the connection's diagnostic has been shown; the form keeps its values
@@ -379,8 +348,8 @@ void CChildOrder::OnSubmit()
     keld::BindResultRow(result, query);
     for (int call = 1; call <= m_nCalls; ++call) {
         query.Begin(kProcOrderSet);
-        query.AddInt(shop.group);
-        query.AddInt(shop.partner);
+        query.AddInt(shop.nGroupId);
+        query.AddInt(shop.nPartnerId);
         query.AddText(m_strPhone);
         query.AddText(m_strStart);
         query.AddText(m_strDest);
@@ -428,10 +397,10 @@ void CChildOrder::OnCancelOrder()
     if (!record || record->m_nOrderNo < 1)
         return;
     const int orderNo = record->m_nOrderNo; // the record goes with the reload below
-    const Shop shop = CurrentShop();
+    const keld::Shop shop = keld::HostShop(this);
     CDbQuery query(kProcOrderDel);
-    query.AddInt(shop.group);
-    query.AddInt(shop.partner);
+    query.AddInt(shop.nGroupId);
+    query.AddInt(shop.nPartnerId);
     query.AddInt(orderNo);
     ResultRow result;
     keld::BindResultRow(result, query);

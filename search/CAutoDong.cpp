@@ -1,6 +1,5 @@
 #include "search/CAutoDong.h"
 
-#include "app/CKELDApp.h"
 #include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
 #include "grid/ReportSetup.h"
@@ -8,7 +7,9 @@
 #include "search/CRecordAutoCustomer.h"
 #include "search/CustomerRow.h"
 #include "search/Geocode.h"
+#include "session/Shop.h"
 #include "ui/DialogTemplate.h"
+#include "ui/SectionPane.h"
 #include "ui/WaitCursor.h"
 
 #include <QKeyEvent>
@@ -151,8 +152,9 @@ void CAutoDong::SearchCustomer(const QString& text)
     keld::ClearRow(row);
     {
         CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s);
-        query.AddInt(theApp() ? theApp()->m_nGroupId : 0);
-        query.AddInt(theApp() ? theApp()->m_nPartnerId : 0);
+        const keld::Shop& shop = keld::HostShop(this);
+        query.AddInt(shop.nGroupId);
+        query.AddInt(shop.nPartnerId);
         query.AddText(text);
         keld::BindRow(row, query);
         const SQLRETURN rc = query.Execute();

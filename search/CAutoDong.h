@@ -36,8 +36,9 @@ public:
     // ID of the edit that started the search) comes back with every pick. Blocks until the service
     // has answered, with the wait cursor showing and user input held back.
     void SearchAddress(const QString& text, int requesterId);
-    // Customer mode: replaces the rows with the shop's customers found for text
-    // ("xf_App_Partner_User_Search_PartnerWeb"). The caller shows the wait cursor around it.
+    // Customer mode: replaces the rows with the customers found for text among those of the shop
+    // signed in with the pane's host ("xf_App_Partner_User_Search_PartnerWeb"). The caller shows
+    // the wait cursor around it.
     void SearchCustomer(const QString& text);
 
     // Places the picker under edit (400 x 270 pixels at the edit's left + 3, bottom + 7, in screen

@@ -1,5 +1,7 @@
 #include "ui/SectionPane.h"
 
+#include "session/Session.h"
+
 namespace keld {
 
 ISectionHost* SectionHost(const QWidget* pane)
@@ -8,6 +10,13 @@ ISectionHost* SectionHost(const QWidget* pane)
         if (auto* host = dynamic_cast<ISectionHost*>(w))
             return host;
     return nullptr;
+}
+
+const Shop& HostShop(const QWidget* widget)
+{
+    static const Shop none;
+    ISectionHost* host = SectionHost(widget);
+    return host ? host->GetSession().GetShop() : none;
 }
 
 } // namespace keld

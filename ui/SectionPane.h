@@ -5,6 +5,9 @@
 
 namespace keld {
 
+class Session;
+struct Shop;
+
 inline constexpr int kSectionMileage = 1000;
 inline constexpr int kSectionPay = 1001;
 inline constexpr int kSectionOrder = 1002;
@@ -21,15 +24,20 @@ public:
     virtual void OnSearch() = 0;
 };
 
-// What a pane may ask of the window that hosts it (its parent).
+// What a pane may ask of the window that hosts it (its parent): to switch sections, and the shop
+// session of the run.
 class ISectionHost
 {
 public:
     virtual ~ISectionHost() = default;
     virtual int ShowSection(int section) = 0;
+    virtual Session& GetSession() = 0;
 };
 
 // The host of pane, found as the pane's parent window; null when it has none.
 ISectionHost* SectionHost(const QWidget* pane);
+
+// The shop signed in, as the host of widget holds it; an empty shop without a host.
+const Shop& HostShop(const QWidget* widget);
 
 } // namespace keld

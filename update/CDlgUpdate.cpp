@@ -1,6 +1,5 @@
 #include "update/CDlgUpdate.h"
 
-#include "app/CKELDApp.h"
 #include "base/Message.h"
 #include "update/Download.h"
 #include "update/ProductVersion.h"
@@ -98,15 +97,14 @@ void CDlgUpdate::StartUpdater(const QString& path)
 bool CDlgUpdate::IsUpdaterCurrent(const QString& path) const
 {
     const auto version = ReadProductVersion(path);
-    const QString expected = theApp() ? theApp()->m_strUpdaterVersion : QString();
-    return version && *version == expected;
+    return version && *version == m_strUpdaterVersion;
 }
 
 bool CDlgUpdate::DownloadFile(quint16 kind, const QString& path, int version)
 {
     const UpdateSettings settings = ReadUpdateSettings();
     DownloadJob job;
-    job.host = theApp() ? theApp()->GetUpdateServer() : u"127.0.0.1"_s;
+    job.host = m_strUpdateServer;
     job.port = settings.port;
     job.kind = kind;
     job.version = version;

@@ -33,7 +33,11 @@ public:
     bool DownloadFile(quint16 kind, const QString& path, int version);
 
     QProgressBar* m_wndProgress = nullptr;
+    // What start-up hands over: the version to fetch, the version the updater must carry (as the
+    // database names it) and the update server's address.
     int m_nTargetVersion = 0;
+    QString m_strUpdaterVersion;
+    QString m_strUpdateServer = QStringLiteral("127.0.0.1");
 
 protected:
     void showEvent(QShowEvent* event) override;

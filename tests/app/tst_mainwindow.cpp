@@ -1,11 +1,12 @@
 // The main window: section switching, the resize layout, Escape and the top-bar buttons.
-#include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
 #include "app/MainLayout.h"
 #include "login/CChildLogin.h"
+#include "session/Session.h"
 #include "support/TestSupport.h"
 #include "ui/DialogTemplate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,6 +34,7 @@ public:
 class TestDlg : public CKELDDlg
 {
 public:
+    explicit TestDlg(Session& session) : CKELDDlg(session) {}
     int created = 0;
 
 protected:
@@ -61,6 +63,15 @@ QList<int> shownSectionButtons(const CKELDDlg& dlg)
 
 const QList<int> kAllButtons{1000, 1001, 1002, 1003};
 
+Shop signedInShop()
+{
+    Shop shop;
+    shop.nPartnerId = 1001;
+    shop.nGroupId = 10;
+    shop.strPhone = u"0518081234"_s;
+    return shop;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -85,16 +96,18 @@ private Q_SLOTS:
     void closeButtonEndsDialog();
 
 private:
+    void signIn() { m_session->SignIn(signedInShop()); }
+
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<Session> m_session;
 };
 
 void TestMainWindow::init()
 {
     m_settings = std::make_unique<FreshSettings>();
     m_messages = std::make_unique<MessageRecorder>();
-    theApp()->m_bSignedIn = 0;
-    theApp()->m_nVersion = 106;
+    m_session = std::make_unique<Session>();
 }
 
 void TestMainWindow::cleanup()
@@ -167,8 +180,8 @@ void TestMainWindow::loginPanePlace()
 
 void TestMainWindow::windowFollowsLayout()
 {
-    theApp()->m_bSignedIn = 1;
-    TestDlg dlg;
+    signIn();
+    TestDlg dlg(*m_session);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.ShowSection(kSectionOrder);
@@ -187,13 +200,13 @@ void TestMainWindow::windowFollowsLayout()
 
 void TestMainWindow::logoBeforeSignInKeepsLogin()
 {
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     QTest::mouseClick(Control<QPushButton>(&dlg, 1004), Qt::LeftButton);
     QCOMPARE(dlg.Section(), kSectionHome);
     QVERIFY(dlg.LoginPane()->isVisibleTo(&dlg));
     QCOMPARE(shownSectionButtons(dlg), QList<int>{});
 
-    theApp()->m_bSignedIn = 1;
+    signIn();
     dlg.LoginPane()->hide();
     QTest::mouseClick(Control<QPushButton>(&dlg, 1004), Qt::LeftButton);
     QCOMPARE(shownSectionButtons(dlg), kAllButtons);
@@ -201,8 +214,8 @@ void TestMainWindow::logoBeforeSignInKeepsLogin()
 
 void TestMainWindow::switchingSections()
 {
-    theApp()->m_bSignedIn = 1;
-    TestDlg dlg;
+    signIn();
+    TestDlg dlg(*m_session);
     dlg.LoginPane()->hide();
     dlg.ShowSection(kSectionHome);
 
@@ -243,8 +256,8 @@ void TestMainWindow::switchingSections()
 
 void TestMainWindow::sectionWithoutPaneLeavesHome()
 {
-    theApp()->m_bSignedIn = 1;
-    CKELDDlg plain; // the panes of the sections table do not exist yet
+    signIn();
+    CKELDDlg plain(*m_session); // the panes of the sections table do not exist yet
     plain.LoginPane()->hide();
     plain.ShowSection(kSectionHome);
     QTest::mouseClick(Control<QPushButton>(&plain, kSectionPay), Qt::LeftButton);
@@ -252,7 +265,7 @@ void TestMainWindow::sectionWithoutPaneLeavesHome()
     QCOMPARE(shownSectionButtons(plain), kAllButtons);
 
     // From a section with a pane, a section without one changes nothing either.
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     dlg.ShowSection(kSectionOrder);
     dlg.ShowSection(kSectionHistory);
     QCOMPARE(dlg.Section(), kSectionOrder);
@@ -262,12 +275,16 @@ void TestMainWindow::sectionWithoutPaneLeavesHome()
 
 void TestMainWindow::paneReachesItsHost()
 {
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     dlg.ShowSection(kSectionOrder);
     CountingPane* order = pane(dlg, kSectionOrder);
     ISectionHost* host = SectionHost(order);
     QCOMPARE(host, static_cast<ISectionHost*>(&dlg));
     QCOMPARE(SectionHost(order->edit), static_cast<ISectionHost*>(&dlg));
+    // The session the window was given is the one its panes work for.
+    QCOMPARE(&host->GetSession(), m_session.get());
+    signIn();
+    QCOMPARE(HostShop(order->edit), signedInShop());
     host->ShowSection(kSectionMileage);
     QCOMPARE(dlg.Section(), kSectionMileage);
     QVERIFY(!order->isVisibleTo(&dlg));
@@ -284,10 +301,10 @@ void TestMainWindow::escapeKeepsWindowOpen_data()
 void TestMainWindow::escapeKeepsWindowOpen()
 {
     QFETCH(int, focus);
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     QWidget* target = &dlg;
     if (focus == 0) {
-        theApp()->m_bSignedIn = 1;
+        signIn();
         dlg.LoginPane()->hide();
         dlg.ShowSection(kSectionHome);
     } else if (focus == 1013) {
@@ -308,7 +325,7 @@ void TestMainWindow::escapeKeepsWindowOpen()
 
 void TestMainWindow::startState()
 {
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     QCOMPARE(dlg.windowTitle(), u"CKELDApp"_s);
     QVERIFY(dlg.windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(dlg.windowState() & Qt::WindowMaximized);
@@ -325,7 +342,7 @@ void TestMainWindow::startState()
 
 void TestMainWindow::maximiseButtonToggles()
 {
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     const QSize templateSize = dlg.size();
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -345,7 +362,7 @@ void TestMainWindow::maximiseButtonToggles()
 
 void TestMainWindow::closeButtonEndsDialog()
 {
-    TestDlg dlg;
+    TestDlg dlg(*m_session);
     QTimer::singleShot(0, &dlg, [&] { QTest::mouseClick(Control<QPushButton>(&dlg, 2), Qt::LeftButton); });
     QCOMPARE(dlg.exec(), int(QDialog::Rejected));
     QVERIFY(!dlg.isVisible());
@@ -354,7 +371,7 @@ void TestMainWindow::closeButtonEndsDialog()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     TestMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }

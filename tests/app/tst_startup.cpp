@@ -4,6 +4,7 @@
 #include "app/VersionQuery.h"
 #include "base/Settings.h"
 #include "login/CChildLogin.h"
+#include "session/Session.h"
 #include "support/TestSupport.h"
 #include "ui/DialogTemplate.h"
 
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void clockSetFromServerTime();
     void clockSyncOff();
     void updaterVersionTakenWhole();
+    void fieldsMirrorTheSession();
     void secondCopyRaisesShownWindow();
     void secondCopyWithoutWindowShowsMessage();
     void markerThatCannotBeWrittenKeepsNobodyOut();
@@ -219,6 +221,43 @@ void TestStartup::updaterVersionTakenWhole()
     QCOMPARE(app()->m_strUpdaterVersion, u"1.0.0.7"_s);
 }
 
+void TestStartup::fieldsMirrorTheSession()
+{
+    // The design's fields follow the session: its sign-in, then the balance after a transfer.
+    // Texts keep 63 characters and their terminator.
+    Shop shop;
+    shop.nPartnerId = 1001;
+    shop.strExtra1 = u"서면 한우마을"_s;
+    shop.nGroupId = 10;
+    shop.nPosX = 4059200;
+    shop.nPosY = 2157700;
+    shop.strPhone = u"0518081234"_s;
+    shop.nMileage = 5000;
+    shop.strAddress = QString(70, u'가');
+    shop.fCashRate = 5.0f;
+    shop.fCardRate = 0.7f;
+    shop.fMileageRate = 2.0f;
+    shop.fRate4 = 10.0f;
+    QCOMPARE(app()->m_bSignedIn, 0);
+    app()->GetSession().SignIn(shop);
+    QCOMPARE(app()->m_bSignedIn, 1);
+    QCOMPARE(app()->m_nPartnerId, 1001);
+    QCOMPARE(app()->m_nGroupId, 10);
+    QCOMPARE(app()->m_nPosX, 4059200);
+    QCOMPARE(app()->m_nPosY, 2157700);
+    QCOMPARE(app()->m_nMileage, 5000);
+    QCOMPARE(app()->m_fCardRate, 0.7f);
+    QCOMPARE(app()->m_fCashRate, 5.0f);
+    QCOMPARE(app()->m_fMileageRate, 2.0f);
+    QCOMPARE(app()->m_fRate4, 10.0f);
+    QCOMPARE(QString::fromUtf16(app()->m_szExtra1), u"서면 한우마을"_s);
+    QCOMPARE(QString::fromUtf16(app()->m_szPhone), u"0518081234"_s);
+    QCOMPARE(QString::fromUtf16(app()->m_szAddress), QString(63, u'가'));
+    app()->GetSession().SetMileage(1234);
+    QCOMPARE(app()->m_nMileage, 1234);
+    QCOMPARE(app()->GetSession().GetShop().nMileage, 1234);
+}
+
 namespace {
 // Starts this test program again as a second copy; returns its exit code and what it showed.
 std::pair<int, QString> runSecondCopy()
@@ -234,7 +273,7 @@ std::pair<int, QString> runSecondCopy()
 
 void TestStartup::secondCopyRaisesShownWindow()
 {
-    CKELDDlg window; // found by the title it gives itself
+    CKELDDlg window(app()->GetSession()); // found by the title it gives itself
     window.showMinimized();
     QVERIFY(QTest::qWaitForWindowExposed(&window) || window.isMinimized());
     const auto [code, shown] = runSecondCopy();

@@ -2,22 +2,22 @@
 //
 // Run twice by CTest: under support/with-keyring (KELD_TEST_KEYRING=1: a Secret Service of its own
 // on a throwaway home folder) and with a session bus that does not exist (KELD_TEST_NO_STORE=1).
-#include "app/CKELDApp.h"
 #include "app/CKELDDlg.h"
 #include "base/Settings.h"
 #include "login/CChildLogin.h"
 #include "login/SecretStore.h"
 #include "login/SignInMemory.h"
+#include "session/Session.h"
 #include "support/TestSupport.h"
 #include "ui/DialogTemplate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QTest>
-#include <cstring>
 
 using namespace keld;
 using namespace keld::test;
@@ -54,22 +54,6 @@ void setPassword(const QString& id, const QString& password)
 {
     QCOMPARE(RefDb::Psql(u"select set_partner_password(%1, %2)"_s.arg(sqlText(id), sqlText(password))),
              u"t"_s);
-}
-
-QString text(const SQLWCHAR* field)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(field));
-}
-
-void resetApp()
-{
-    CKELDApp* app = theApp();
-    app->m_bSignedIn = 0;
-    app->m_nPartnerId = app->m_nGroupId = app->m_nPosX = app->m_nPosY = app->m_nMileage = 0;
-    app->m_fCashRate = app->m_fCardRate = app->m_fMileageRate = app->m_fRate4 = 0;
-    for (SQLWCHAR* field : {app->m_szExtra1, app->m_szExtra2, app->m_szExtra3, app->m_szExtra4,
-                            app->m_szPhone, app->m_szAddress})
-        std::memset(field, 0, sizeof(SQLWCHAR) * 64);
 }
 
 struct Fields
@@ -130,8 +114,11 @@ private:
     void verifyNoPlainPassword(const QString& password);
     QString storedPassword(SecretStatus* status = nullptr);
 
+    int signedIn() const { return m_session && m_session->IsSignedIn() ? 1 : 0; }
+
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<Session> m_session;
     std::unique_ptr<CKELDDlg> m_dlg;
 };
 
@@ -149,7 +136,6 @@ void TestLogin::init()
     RefDb::Reset();
     RefDb::UseInSettings();
     m_messages = std::make_unique<MessageRecorder>();
-    resetApp();
 }
 
 void TestLogin::cleanup()
@@ -164,8 +150,8 @@ void TestLogin::cleanup()
 CChildLogin* TestLogin::open()
 {
     m_dlg.reset();
-    resetApp();
-    m_dlg = std::make_unique<CKELDDlg>();
+    m_session = std::make_unique<Session>();
+    m_dlg = std::make_unique<CKELDDlg>(*m_session);
     return m_dlg->LoginPane();
 }
 
@@ -247,7 +233,7 @@ void TestLogin::tooShort()
     QCOMPARE(m_messages->texts(), QStringList{message});
     QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
     QCOMPARE(m_dlg->focusWidget(), Control(m_dlg->LoginPane(), focus));
-    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QCOMPARE(signedIn(), 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
     QCOMPARE(SettingValue(u"CHECK_ID"_s), QVariant());
 }
@@ -267,23 +253,23 @@ void TestLogin::signInFillsTheShop()
     clickLogin();
 
     QCOMPARE(m_messages->texts(), QStringList{});
-    CKELDApp* app = theApp();
-    QCOMPARE(app->m_bSignedIn, 1);
-    QCOMPARE(app->m_nPartnerId, 1001);
-    QCOMPARE(text(app->m_szExtra1), u"서면 한우마을"_s);
-    QCOMPARE(text(app->m_szExtra2), u"김민수"_s);
-    QCOMPARE(text(app->m_szExtra3), u"605-81-12345"_s);
-    QCOMPARE(app->m_nGroupId, 10);
-    QCOMPARE(text(app->m_szExtra4), u"부산 본부"_s);
-    QCOMPARE(app->m_nPosX, 4059201);
-    QCOMPARE(app->m_nPosY, 2157702);
-    QCOMPARE(text(app->m_szPhone), u"0518081234"_s);
-    QCOMPARE(app->m_nMileage, 12345);
-    QCOMPARE(text(app->m_szAddress), address.left(63));
-    QCOMPARE(app->m_fCashRate, 1.5f);
-    QCOMPARE(app->m_fCardRate, 2.25f);
-    QCOMPARE(app->m_fMileageRate, 3.75f);
-    QCOMPARE(app->m_fRate4, 4.5f);
+    QCOMPARE(signedIn(), 1);
+    const Shop& shop = m_session->GetShop();
+    QCOMPARE(shop.nPartnerId, 1001);
+    QCOMPARE(shop.strExtra1, u"서면 한우마을"_s);
+    QCOMPARE(shop.strExtra2, u"김민수"_s);
+    QCOMPARE(shop.strExtra3, u"605-81-12345"_s);
+    QCOMPARE(shop.nGroupId, 10);
+    QCOMPARE(shop.strExtra4, u"부산 본부"_s);
+    QCOMPARE(shop.nPosX, 4059201);
+    QCOMPARE(shop.nPosY, 2157702);
+    QCOMPARE(shop.strPhone, u"0518081234"_s);
+    QCOMPARE(shop.nMileage, 12345);
+    QCOMPARE(shop.strAddress, address.left(63));
+    QCOMPARE(shop.fCashRate, 1.5f);
+    QCOMPARE(shop.fCardRate, 2.25f);
+    QCOMPARE(shop.fMileageRate, 3.75f);
+    QCOMPARE(shop.fRate4, 4.5f);
 
     // The pane is gone for good and the window shows its section buttons.
     QVERIFY(!m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
@@ -318,7 +304,7 @@ void TestLogin::refused()
     QCOMPARE(m_messages->messages()[0].caption, u"로그인 실패"_s);
     QCOMPARE(m_messages->messages()[0].text, refusal);
     QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
-    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QCOMPARE(signedIn(), 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
     QVERIFY(!Control(m_dlg.get(), 1000)->isVisibleTo(m_dlg.get()));
     QCOMPARE(shown(), (Fields{id, password, true, false})); // ready for another try
@@ -333,7 +319,7 @@ void TestLogin::apostropheInId()
     enter({id, kCanary, false, false});
     clickLogin();
     QCOMPARE(m_messages->texts(), QStringList{});
-    QCOMPARE(theApp()->m_nPartnerId, 1002);
+    QCOMPARE(m_session->GetShop().nPartnerId, 1002);
 }
 
 void TestLogin::passwordNeverShown_data()
@@ -377,7 +363,7 @@ void TestLogin::passwordNeverShown()
              qPrintable(messages.first().text));
     QCOMPARE(messages.last().caption, u"로그인 실패"_s);
     QCOMPARE(messages.last().text, QString());
-    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QCOMPARE(signedIn(), 0);
 }
 
 void TestLogin::enterAndEscapeDoNothing_data()
@@ -402,7 +388,7 @@ void TestLogin::enterAndEscapeDoNothing()
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
     QCOMPARE(m_messages->texts(), QStringList{});
-    QCOMPARE(theApp()->m_bSignedIn, 0);
+    QCOMPARE(signedIn(), 0);
     QVERIFY(m_dlg->isVisible());
     QVERIFY(m_dlg->LoginPane()->isVisible());
 }
@@ -452,7 +438,7 @@ void TestLogin::remembered()
         open();
         enter({kDemoId, kCanary, true, before == 2});
         clickLogin();
-        QCOMPARE(theApp()->m_bSignedIn, 1);
+        QCOMPARE(signedIn(), 1);
     }
 
     open();
@@ -461,7 +447,7 @@ void TestLogin::remembered()
         entered.password = u"not-the-password"_s;
     enter(entered);
     clickLogin();
-    QCOMPARE(theApp()->m_bSignedIn, wrong ? 0 : 1);
+    QCOMPARE(signedIn(), wrong ? 0 : 1);
     QCOMPARE(m_messages->texts(), wrong ? QStringList{kRefusedText} : QStringList{});
     m_messages->clear();
 
@@ -517,7 +503,7 @@ void TestLogin::noStoreSignIn()
     enter({kDemoId, kCanary, true, true});
     clickLogin();
     // Signed in all the same, told once that the password is not kept.
-    QCOMPARE(theApp()->m_bSignedIn, 1);
+    QCOMPARE(signedIn(), 1);
     QCOMPARE(m_messages->texts(), QStringList{kNoStoreText});
     QCOMPARE(SettingValue(u"CHECK_ID"_s).toInt(), 1);
     QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
@@ -547,7 +533,7 @@ void TestLogin::noStorePlainPassword()
     verifyNoPlainPassword(kCanary);
 
     clickLogin();
-    QCOMPARE(theApp()->m_bSignedIn, 1);
+    QCOMPARE(signedIn(), 1);
     QCOMPARE(m_messages->texts(), QStringList{kNoStoreText}); // once
     QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
 }
@@ -555,7 +541,7 @@ void TestLogin::noStorePlainPassword()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     TestLogin test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,24 +2,24 @@
 // small HTTP server on loopback: order entry (searches, picks, the call counter, the submit series
 // and its failures) and today's orders (filters, reloads, cancellation).
 #include "../search/GeoTestServer.h"
-#include "app/CKELDApp.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderTemplate.h"
 #include "search/GeoQuery.h"
+#include "support/TestHost.h"
 #include "support/TestSupport.h"
 #include "ui/KitButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <cstring>
 #include <memory>
 #include <set>
 
@@ -52,25 +52,6 @@ const QByteArray kDestinationXml =
     "<item><title>부산광역시 해운대구 우동 1408</title><localName_3>우동</localName_3>"
     "<lng>129.125</lng><lat>35.125</lat></item></result>";
 const QString kDestinationTitle = u"부산광역시 해운대구 우동 1408"_s;
-
-// The section host a pane finds as its parent.
-class Host : public QWidget, public ISectionHost
-{
-public:
-    int ShowSection(int section) override
-    {
-        shown << section;
-        return 0;
-    }
-    QList<int> shown;
-};
-
-template <size_t N> void setFixed(SQLWCHAR (&target)[N], const QString& text)
-{
-    std::memset(target, 0, sizeof target);
-    const qsizetype n = std::min<qsizetype>(text.size(), N - 1);
-    std::memcpy(target, text.utf16(), sizeof(SQLWCHAR) * static_cast<size_t>(n));
-}
 
 // Every call of the order procedure goes through a recorder first, which may also answer in its
 // place: keld.test_script holds, per call number, 'refuse' (code -9 and a text), 'norow' (no row),
@@ -157,7 +138,7 @@ private:
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
     std::unique_ptr<GeoTestServer> m_geo;
-    std::unique_ptr<Host> m_host;
+    std::unique_ptr<TestHost> m_host;
     CChildOrder* m_pane = nullptr;
     int m_nLastOrder = 0;
 };
@@ -172,16 +153,8 @@ void TestChildOrder::init()
     m_messages = std::make_unique<MessageRecorder>();
     m_nLastOrder = RefDb::Psql(u"SELECT coalesce(max(order_no), 0) FROM keld.orders"_s).toInt();
 
-    CKELDApp* app = theApp();
-    app->m_nGroupId = 10;
-    app->m_nPartnerId = 1001;
-    app->m_nPosX = kShopX;
-    app->m_nPosY = kShopY;
-    setFixed(app->m_szAddress, kShopAddress);
-    setFixed(app->m_szPhone, u"0518081234"_s);
-
-    m_host = std::make_unique<Host>();
-    m_host->resize(1100, 560);
+    m_host = std::make_unique<TestHost>();
+    m_host->SignInDemoShop();
     m_pane = new CChildOrder(m_host.get());
     m_pane->setGeometry(2, 2, 1096, 546);
     m_host->show();
@@ -637,7 +610,7 @@ void TestChildOrder::listFollowsPaneSize()
 
 int main(int argc, char** argv)
 {
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     TestChildOrder test;
     return QTest::qExec(&test, argc, argv);
 }

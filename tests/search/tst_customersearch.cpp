@@ -1,12 +1,12 @@
 // The customer picker against the reference database: the shop's customers in the procedure's
 // order, texts cut to 31 characters, a null phone shown empty, and the pick handing them on.
-#include "app/CKELDApp.h"
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
 #include "search/CustomerRow.h"
+#include "support/TestHost.h"
 #include "support/TestSupport.h"
 
-#include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 #include <memory>
 
@@ -38,7 +38,8 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
-    std::unique_ptr<QWidget> m_pane;
+    std::unique_ptr<TestHost> m_host;
+    QWidget* m_pane = nullptr; // the picker's pane, in the host
     CAutoDong* m_picker = nullptr;
 };
 
@@ -47,17 +48,17 @@ void TestCustomerSearch::init()
     m_settings = std::make_unique<FreshSettings>();
     RefDb::Reset();
     RefDb::UseInSettings();
-    theApp()->m_nGroupId = 10;
-    theApp()->m_nPartnerId = 1001;
-    m_pane = std::make_unique<QWidget>();
+    m_host = std::make_unique<TestHost>();
+    m_host->SignInDemoShop();
+    m_pane = new QWidget(m_host.get());
     m_picker = new CAutoDong;
     m_picker->m_bCustomerMode = true;
-    m_picker->Create(m_pane.get());
+    m_picker->Create(m_pane);
 }
 
 void TestCustomerSearch::cleanup()
 {
-    m_pane.reset();
+    m_host.reset();
     m_settings.reset();
 }
 
@@ -147,9 +148,7 @@ void TestCustomerSearch::rowRead()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir instanceDir;
-    qputenv("KELD_INSTANCE_DIR", instanceDir.path().toLocal8Bit());
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     TestCustomerSearch test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,7 +1,6 @@
 // The update dialog: its template and timer, Cancel before the first tick, and the update sequence
 // with every failure row's messages in order, against the update server on loopback.
 #include "UpdateTestSupport.h"
-#include "app/CKELDApp.h"
 #include "base/Settings.h"
 #include "support/TestSupport.h"
 #include "update/CDlgUpdate.h"
@@ -10,6 +9,7 @@
 #include "update/UpdateMessages.h"
 #include "update/UpdateProtocol.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,7 +29,13 @@ const QString kUpdaterVersion = QStringLiteral(KELD_UPDATER_VERSION);
 class TestDlg : public CDlgUpdate
 {
 public:
-    explicit TestDlg(QString program) : m_path(std::move(program)) {}
+    // A dialog as start-up hands it over: the updater version the database expects, the server on
+    // loopback.
+    TestDlg(QString program, const QString& updaterVersion) : m_path(std::move(program))
+    {
+        m_strUpdaterVersion = updaterVersion;
+        m_strUpdateServer = u"127.0.0.1"_s;
+    }
     QStringList started;
     using CDlgUpdate::reject;
 
@@ -68,7 +74,6 @@ class TestDlgUpdate : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase();
     void init();
     void cleanup();
     void templateAndTimer();
@@ -99,6 +104,7 @@ public:
     std::unique_ptr<UpdateServer> m_server;
     std::unique_ptr<ScriptedServer> m_scripted;
     QByteArray m_program;
+    QString m_updaterVersion; // what the database expects of the updater
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -108,11 +114,6 @@ private:
 
 Q_DECLARE_METATYPE(TestDlgUpdate::Arrange)
 
-void TestDlgUpdate::initTestCase()
-{
-    theApp()->m_strUpdaterVersion = kUpdaterVersion;
-}
-
 void TestDlgUpdate::init()
 {
     m_settings = std::make_unique<FreshSettings>();
@@ -121,6 +122,7 @@ void TestDlgUpdate::init()
     WriteFile(program(), "the running program");
     m_server = std::make_unique<UpdateServer>();
     m_program = programBytes(2500);
+    m_updaterVersion = kUpdaterVersion;
     m_server->put(u"program/107"_s, m_program, "kind:2223 version:107");
     SetSettingValue(u"UPDATE_SERVER"_s, u"127.0.0.1"_s);
     usePort(m_server->port());
@@ -148,7 +150,7 @@ void TestDlgUpdate::placeCurrentUpdater(bool signature)
 
 void TestDlgUpdate::templateAndTimer()
 {
-    TestDlg dlg(program());
+    TestDlg dlg(program(), m_updaterVersion);
     QCOMPARE(dlg.parent(), nullptr);
     QCOMPARE(dlg.windowTitle(), u"프로그램 업그레이드 중입니다."_s);
     auto* cancel = Control<QPushButton>(&dlg, 2);
@@ -176,7 +178,7 @@ void TestDlgUpdate::templateAndTimer()
 void TestDlgUpdate::cancelBeforeFirstTick()
 {
     serveUpdater();
-    TestDlg dlg(program());
+    TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
     dlg.open();
     QTest::qWait(100);
@@ -212,7 +214,7 @@ void TestDlgUpdate::runsOnceWhilePaintingAndIgnoresCancel()
     usePort(m_scripted->port());
     SetSettingValue(u"UPDATE_VERIFY"_s, false);
 
-    TestDlg dlg(program());
+    TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
     QList<int> positions;
     connect(dlg.m_wndProgress, &QProgressBar::valueChanged, this, [&](int v) { positions << v; });
@@ -328,7 +330,7 @@ void TestDlgUpdate::sequence()
     QFETCH(bool, programInPlace);
     arrange(*this);
 
-    TestDlg dlg(program());
+    TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
     const bool good = messages.isEmpty();
     QCOMPARE(dlg.RunUpdate(), good ? 1 : 0);
@@ -384,11 +386,8 @@ void TestDlgUpdate::updaterCurrent()
         WriteFile(path, ReadFile(QStringLiteral(KELD_UPDATER_PATH)));
     else if (file == u"no version")
         WriteFile(path, ReadFile(QCoreApplication::applicationFilePath()));
-    theApp()->m_strUpdaterVersion = expected;
-    TestDlg dlg(program());
-    const bool result = dlg.IsUpdaterCurrent(path);
-    theApp()->m_strUpdaterVersion = kUpdaterVersion;
-    QCOMPARE(result, current);
+    TestDlg dlg(program(), expected);
+    QCOMPARE(dlg.IsUpdaterCurrent(path), current);
 }
 
 void TestDlgUpdate::updaterFetchedOnlyWhenNeeded_data()
@@ -406,7 +405,7 @@ void TestDlgUpdate::updaterFetchedOnlyWhenNeeded_data()
     }) << false << 1;
     QTest::newRow("another version: fetched") << Arrange([](TestDlgUpdate& t) {
         t.placeCurrentUpdater();
-        theApp()->m_strUpdaterVersion = u"1.0.0.99"_s;
+        t.m_updaterVersion = u"1.0.0.99"_s;
     }) << true << 4;
     QTest::newRow("none: fetched") << Arrange([](TestDlgUpdate&) {}) << true << 4;
 }
@@ -418,11 +417,9 @@ void TestDlgUpdate::updaterFetchedOnlyWhenNeeded()
     QFETCH(int, requests);
     serveUpdater();
     arrange(*this);
-    TestDlg dlg(program());
+    TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
-    const int result = dlg.RunUpdate();
-    theApp()->m_strUpdaterVersion = kUpdaterVersion;
-    QCOMPARE(result, 1);
+    QCOMPARE(dlg.RunUpdate(), 1);
     QCOMPARE(m_messages->texts(), QStringList{});
     QTRY_COMPARE(m_server->log().size(), requests);
     const QString log = m_server->log().join(u'\n');
@@ -432,7 +429,7 @@ void TestDlgUpdate::updaterFetchedOnlyWhenNeeded()
 
 int main(int argc, char** argv)
 {
-    CKELDApp app(argc, argv);
+    QApplication app(argc, argv);
     TestDlgUpdate test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The program's colours, in one place: every window and pane is dark blue with white labels, the
+// main window draws a light-blue line under its top bar.
+#include <QColor>
+
+class QWidget;
+
+namespace keld::theme {
+
+inline constexpr QRgb kPaneBack = qRgb(32, 64, 128);     // the background of every window and pane
+inline constexpr QRgb kTopBarLine = qRgb(153, 188, 232); // the line under the main window's top bar
+inline constexpr QRgb kLabelBack = qRgb(237, 247, 254);  // behind a label's text where it is not transparent
+
+// A pane's look: the dark-blue background and white texts on it. Edits and lists keep the ordinary
+// light look (they set their own palette, or are given QPalette() again).
+void ApplyPaneColours(QWidget* pane);
+
+} // namespace keld::theme
