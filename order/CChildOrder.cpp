@@ -3,12 +3,13 @@
 #include "base/Message.h"
 #include "db/CDbQuery.h"
 #include "db/Format.h"
+#include "db/WriteCall.h"
 #include "grid/ReportControl.h"
 #include "grid/ReportSetup.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderList.h"
+#include "order/OrderStateFilter.h"
 #include "order/OrderTemplate.h"
-#include "order/ResultRow.h"
 #include "res/Resources.h"
 #include "session/Shop.h"
 #include "ui/KitButton.h"
@@ -344,8 +345,8 @@ void CChildOrder::OnSubmit()
     CDbQuery query(kProcOrderSet);
     if (!query.m_bConnected)
         return; // the connection's diagnostic has been shown; the form keeps its values
-    ResultRow result;
-    keld::BindResultRow(result, query);
+    keld::WriteAnswer answer;
+    keld::BindWriteAnswer(answer, query);
     for (int call = 1; call <= m_nCalls; ++call) {
         query.Begin(kProcOrderSet);
         query.AddInt(shop.nGroupId);
@@ -361,26 +362,22 @@ void CChildOrder::OnSubmit()
         query.AddInt(m_nTransmission);
         query.AddInt(m_nDriverSex);
         query.AddInt(0);
-        const SQLRETURN r = query.Execute();
-        bool known = false;
-        if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
-            if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
-                return; // shown by the query; no later call, the form keeps its values
-        }
-        if (!known) {
-            // A failed call (its diagnostics have been shown) or no answer row (or one without a
-            // code): whether this call was placed is unknown, so neither a refusal nor success may
-            // be reported, no later call is made, and the form stays as entered.
+        const keld::WriteOutcome outcome = keld::RunWriteCall(query, answer);
+        if (outcome.failure == keld::WriteFailure::Fetch)
+            return; // shown by the query; no later call, the form keeps its values
+        if (outcome.status == keld::WriteStatus::Unknown) {
+            // A failed execute (its diagnostics have been shown) or no answer row (or one without
+            // a code): whether this call was placed is unknown, so neither a refusal nor success
+            // may be reported, no later call is made, and the form stays as entered.
             wait.reset();
             keld::AppMessage(
                 u"%1번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s.arg(
                     call));
             return;
         }
-        if (result.nCode != 1) {
-            const QString message = keld::ResultMessage(result);
+        if (outcome.status == keld::WriteStatus::Refused) {
             wait.reset();
-            keld::AppMessage(message);
+            keld::AppMessage(outcome.message);
             return;
         }
     }
@@ -402,18 +399,15 @@ void CChildOrder::OnCancelOrder()
     query.AddInt(shop.nGroupId);
     query.AddInt(shop.nPartnerId);
     query.AddInt(orderNo);
-    ResultRow result;
-    keld::BindResultRow(result, query);
-    const SQLRETURN r = query.Execute();
-    if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO)
-        return;
-    bool known = false;
-    if (keld::FetchResult(query, result, &known) != SQL_NO_DATA)
-        return;
-    if (!known)
+    keld::WriteAnswer answer;
+    keld::BindWriteAnswer(answer, query);
+    const keld::WriteOutcome outcome = keld::RunWriteCall(query, answer);
+    if (outcome.failure != keld::WriteFailure::None)
+        return; // the call failed and its diagnostics have been shown: no reload
+    if (outcome.status == keld::WriteStatus::Unknown)
         keld::AppMessage(u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s);
-    else if (result.nCode != 1)
-        keld::AppMessage(keld::ResultMessage(result));
+    else if (outcome.status == keld::WriteStatus::Refused)
+        keld::AppMessage(outcome.message);
     OnSearch();
 }
 
