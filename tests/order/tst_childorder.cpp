@@ -1,15 +1,14 @@
 // The driver order pane against the reference database, with the geocoding service played by a
 // small HTTP server on loopback: order entry (searches, picks, the call counter, the submit series
 // and its failures) and today's orders (filters, reloads, cancellation).
-#include "../search/GeoTestServer.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderTemplate.h"
 #include "search/GeoQuery.h"
-#include "support/TestHost.h"
-#include "support/TestSupport.h"
+#include "support/GeoTestServer.h"
+#include "support/PaneFixture.h"
 #include "ui/KitButton.h"
 
 #include <QAbstractButton>
@@ -101,10 +100,8 @@ private Q_SLOTS:
     // order entry
     void startsWithShopDefaults();
     void threeCallsPlaceThreeOrdersAndRefreshThrice();
-    void refusedCallStopsSeriesAndKeepsForm();
-    void failedCallStopsSeriesAsUnknown();
-    void callWithoutResultKeepsForm_data();
-    void callWithoutResultKeepsForm();
+    void unplacedCallStopsSeriesAndKeepsForm_data();
+    void unplacedCallStopsSeriesAndKeepsForm();
     void unreachableDatabaseSendsNothing();
     void editsTakeWhatTheServerKeeps();
     void typedDepartureKeepsPickedCoordinates();
@@ -132,44 +129,37 @@ private:
     QList<QStringList>
     newOrders() const; // call_no, call_count, departure, destination, x, y, memo, phone, ...
     int orderCalls() const;
+    QString sentCalls() const; // call numbers the procedure recorded, in order: "1,2"
     QList<int> shownStates() const;
     int reloadsSince(const QSignalSpy& resets) const { return int(resets.size()) / 2; }
 
-    std::unique_ptr<FreshSettings> m_settings;
-    std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<PaneFixture> m_fixture;
+    MessageRecorder* m_messages = nullptr; // the fixture's
+    TestHost* m_host = nullptr;            // the fixture's
     std::unique_ptr<GeoTestServer> m_geo;
-    std::unique_ptr<TestHost> m_host;
     CChildOrder* m_pane = nullptr;
     int m_nLastOrder = 0;
 };
 
 void TestChildOrder::init()
 {
-    m_settings = std::make_unique<FreshSettings>();
-    RefDb::Reset();
-    RefDb::UseInSettings();
+    m_fixture = std::make_unique<PaneFixture>();
+    m_messages = &m_fixture->messages;
+    m_host = &m_fixture->host;
     m_geo = std::make_unique<GeoTestServer>();
     SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), m_geo->baseUrl());
-    m_messages = std::make_unique<MessageRecorder>();
     m_nLastOrder = RefDb::Psql(u"SELECT coalesce(max(order_no), 0) FROM keld.orders"_s).toInt();
 
-    m_host = std::make_unique<TestHost>();
-    m_host->SignInDemoShop();
-    m_pane = new CChildOrder(m_host.get());
+    m_pane = new CChildOrder(m_host);
     m_pane->setGeometry(2, 2, 1096, 546);
-    m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
-    m_host->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
+    QVERIFY(m_fixture->Show());
 }
 
 void TestChildOrder::cleanup()
 {
-    m_host.reset();
     m_pane = nullptr;
-    m_messages.reset();
+    m_fixture.reset();
     m_geo.reset();
-    m_settings.reset();
 }
 
 void TestChildOrder::searchAndPick(int id, const QString& typed, const QByteArray& answer)
@@ -205,6 +195,11 @@ QList<QStringList> TestChildOrder::newOrders() const
 int TestChildOrder::orderCalls() const
 {
     return RefDb::Psql(u"SELECT count(*) FROM keld.test_calls"_s).toInt();
+}
+
+QString TestChildOrder::sentCalls() const
+{
+    return RefDb::Psql(u"SELECT string_agg(call_no::text, ',' ORDER BY n) FROM keld.test_calls"_s);
 }
 
 QList<int> TestChildOrder::shownStates() const
@@ -301,14 +296,14 @@ void TestChildOrder::threeCallsPlaceThreeOrdersAndRefreshThrice()
     // One reload per call: 1 s after the submit, then 3 s after each reload.
     QCOMPARE(m_pane->m_nRefreshLeft, 3);
     QVERIFY(m_pane->RefreshTimer().isActive());
-    QCOMPARE(m_pane->RefreshTimer().interval(), CChildOrder::kFirstRefreshMs);
+    QCOMPARE(m_pane->RefreshTimer().interval(), 1000);
     QCOMPARE(reloadsSince(resets), 0);
     for (int tick = 1; tick <= 3; ++tick) {
         m_pane->OnTimer(CChildOrder::kRefreshTimerId);
         QCOMPARE(reloadsSince(resets), tick);
         QCOMPARE(m_pane->RefreshTimer().isActive(), tick < 3);
         if (tick < 3)
-            QCOMPARE(m_pane->RefreshTimer().interval(), CChildOrder::kNextRefreshMs);
+            QCOMPARE(m_pane->RefreshTimer().interval(), 3000);
     }
     m_pane->OnTimer(CChildOrder::kRefreshTimerId + 1); // another timer: nothing
     QCOMPARE(reloadsSince(resets), 3);
@@ -316,19 +311,49 @@ void TestChildOrder::threeCallsPlaceThreeOrdersAndRefreshThrice()
     QCOMPARE(static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(0))->m_nOrderNo, m_nLastOrder + 3);
 }
 
-void TestChildOrder::refusedCallStopsSeriesAndKeepsForm()
+void TestChildOrder::unplacedCallStopsSeriesAndKeepsForm_data()
 {
-    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'refuse');"_s);
+    // The second of three calls is not placed: refused by the server, failed (its diagnostics come
+    // first), or answered without a row or without a result code (its outcome is unknown).
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("diagnosed");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>(
+        "recorded"); // calls the procedure recorded (a failed one rolls its record back)
+    const QString unknown =
+        u"2번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s;
+    QTest::newRow("refused") << u"refuse"_s << false << u"두 번째 콜은 지금 받을 수 없습니다."_s << u"1,2"_s;
+    QTest::newRow("failed") << u"fail"_s << true << unknown << u"1"_s;
+    QTest::newRow("no row") << u"norow"_s << false << unknown << u"1,2"_s;
+    QTest::newRow("no result code") << u"nocode"_s << false << unknown << u"1,2"_s;
+}
+
+void TestChildOrder::unplacedCallStopsSeriesAndKeepsForm()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, diagnosed);
+    QFETCH(QString, told);
+    QFETCH(QString, recorded);
+    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, '%1');"_s.arg(action));
     edit(kEditDest)->setText(u"도착지 그대로"_s);
     edit(kEditMemo)->setText(u"메모 그대로"_s);
     click(kBtnPlus);
     click(kBtnPlus);
     click(kBtnSubmit);
-    QCOMPARE(m_messages->texts(), QStringList{u"두 번째 콜은 지금 받을 수 없습니다."_s});
-    QCOMPARE(m_messages->messages().first().caption, ProgramName());
-    QCOMPARE(m_messages->messages().first().icon, MessageIcon::Warning);
-    QCOMPARE(newOrders().size(), 1); // the first stays placed
-    QCOMPARE(orderCalls(), 2);       // the third is not sent
+
+    const QList<Message> shown = m_messages->messages();
+    QVERIFY(diagnosed ? shown.size() >= 2 : shown.size() == 1);
+    if (diagnosed) {
+        QCOMPARE(shown.first().caption, u"진단 정보"_s);
+        QVERIFY(shown.first().text.contains(u"call 2 fails on purpose"_s));
+    }
+    QCOMPARE(shown.last().text, told);
+    QCOMPARE(shown.last().caption, ProgramName());
+    QCOMPARE(shown.last().icon, MessageIcon::Warning);
+    const QList<QStringList> orders = newOrders();
+    QCOMPARE(orders.size(), 1); // the first stays placed
+    QCOMPARE(orders[0][0], u"1"_s);
+    QCOMPARE(sentCalls(), recorded); // the third is not sent
     QCOMPARE(edit(kEditDest)->text(), u"도착지 그대로"_s);
     QCOMPARE(edit(kEditMemo)->text(), u"메모 그대로"_s);
     QCOMPARE(edit(kEditCalls)->text(), u"3"_s);
@@ -339,54 +364,7 @@ void TestChildOrder::refusedCallStopsSeriesAndKeepsForm()
     m_messages->clear();
     click(kBtnSubmit);
     QCOMPARE(m_messages->texts(), QStringList{u"접수 되었습니다. 잠시만 기다려 주세요."_s});
-    QCOMPARE(RefDb::Psql(u"SELECT string_agg(call_no::text, ',' ORDER BY n) FROM keld.test_calls"_s),
-             u"1,2,3"_s);
-}
-
-void TestChildOrder::failedCallStopsSeriesAsUnknown()
-{
-    // A call whose execute fails must not end in "접수 되었습니다": the clerk is told its result is
-    // unknown, the later calls are not sent and the form keeps its values.
-    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, 'fail');"_s);
-    edit(kEditMemo)->setText(u"세 콜"_s);
-    click(kBtnPlus);
-    click(kBtnPlus);
-    click(kBtnSubmit);
-    const QList<Message> shown = m_messages->messages();
-    QVERIFY(shown.size() >= 2);
-    QCOMPARE(shown.first().caption, u"진단 정보"_s);
-    QVERIFY(shown.first().text.contains(u"call 2 fails on purpose"_s));
-    QCOMPARE(shown.last().text,
-             u"2번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s);
-    const QList<QStringList> orders = newOrders();
-    QCOMPARE(orders.size(), 1);
-    QCOMPARE(orders[0][0], u"1"_s);
-    QCOMPARE(edit(kEditCalls)->text(), u"3"_s);
-    QCOMPARE(edit(kEditMemo)->text(), u"세 콜"_s);
-    QVERIFY(!m_pane->RefreshTimer().isActive());
-}
-
-void TestChildOrder::callWithoutResultKeepsForm_data()
-{
-    QTest::addColumn<QString>("action");
-    QTest::newRow("no row") << u"norow"_s;
-    QTest::newRow("no result code") << u"nocode"_s;
-}
-
-void TestChildOrder::callWithoutResultKeepsForm()
-{
-    QFETCH(QString, action);
-    RefDb::Psql(kOrderSpy + u"INSERT INTO keld.test_script VALUES (2, '%1');"_s.arg(action));
-    edit(kEditMemo)->setText(u"두 콜"_s);
-    click(kBtnPlus);
-    click(kBtnSubmit);
-    QCOMPARE(
-        m_messages->texts(),
-        QStringList{u"2번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s});
-    QCOMPARE(newOrders().size(), 1);
-    QCOMPARE(edit(kEditMemo)->text(), u"두 콜"_s);
-    QCOMPARE(edit(kEditCalls)->text(), u"2"_s);
-    QVERIFY(!m_pane->RefreshTimer().isActive());
+    QCOMPARE(sentCalls(), u"1,2,3"_s);
 }
 
 void TestChildOrder::unreachableDatabaseSendsNothing()

@@ -1,10 +1,10 @@
 // The picker: columns by mode, rows sorted by "동" and numbered as shown, a click or Enter picks
 // at once and clears the selection, Escape hides, placement under the edit without taking focus.
-#include "GeoTestServer.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
 #include "search/GeoQuery.h"
+#include "support/GeoTestServer.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 using namespace keld;
@@ -232,7 +231,7 @@ void TestAutoDong::waitCursorWhileWaiting()
     SetSettingValue(QString::fromLatin1(kGeoTimeoutKey), 300);
     m_server->setAnswer(GeoTestServer::Mode::Silent, {});
     int shapeDuringWait = -1;
-    QTimer::singleShot(50, this, [&] {
+    m_server->setOnRequest([&] {
         if (const QCursor* c = QGuiApplication::overrideCursor())
             shapeDuringWait = c->shape();
     });

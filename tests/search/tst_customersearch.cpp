@@ -3,8 +3,7 @@
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
 #include "search/CustomerRow.h"
-#include "support/TestHost.h"
-#include "support/TestSupport.h"
+#include "support/PaneFixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -37,20 +36,15 @@ private Q_SLOTS:
     void rowRead();
 
 private:
-    std::unique_ptr<FreshSettings> m_settings;
-    std::unique_ptr<TestHost> m_host;
+    std::unique_ptr<PaneFixture> m_fixture;
     QWidget* m_pane = nullptr; // the picker's pane, in the host
     CAutoDong* m_picker = nullptr;
 };
 
 void TestCustomerSearch::init()
 {
-    m_settings = std::make_unique<FreshSettings>();
-    RefDb::Reset();
-    RefDb::UseInSettings();
-    m_host = std::make_unique<TestHost>();
-    m_host->SignInDemoShop();
-    m_pane = new QWidget(m_host.get());
+    m_fixture = std::make_unique<PaneFixture>();
+    m_pane = new QWidget(&m_fixture->host);
     m_picker = new CAutoDong;
     m_picker->m_bCustomerMode = true;
     m_picker->Create(m_pane);
@@ -58,8 +52,7 @@ void TestCustomerSearch::init()
 
 void TestCustomerSearch::cleanup()
 {
-    m_host.reset();
-    m_settings.reset();
+    m_fixture.reset();
 }
 
 void TestCustomerSearch::search_data()
@@ -84,7 +77,6 @@ void TestCustomerSearch::search()
     QFETCH(QString, text);
     QFETCH(QStringList, ids);
     QFETCH(QStringList, phones);
-    MessageRecorder messages;
     m_picker->SearchCustomer(text);
     QCOMPARE(m_picker->windowTitle(), u"고객 조회"_s);
     QCOMPARE(column(m_picker->Report(), 1), ids);
@@ -93,7 +85,7 @@ void TestCustomerSearch::search()
     for (int i = 1; i <= ids.size(); ++i)
         numbers << QString::number(i);
     QCOMPARE(column(m_picker->Report(), 0), numbers);
-    QCOMPARE(messages.texts(), QStringList{});
+    QCOMPARE(m_fixture->messages.texts(), QStringList{});
 }
 
 void TestCustomerSearch::pickHandsOnTheCustomer()

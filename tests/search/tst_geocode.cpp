@@ -1,9 +1,9 @@
 // Geocoding: the request as sent, the reading of the answer, the coordinate encoding, and every
 // kind of bad answer ending with no results.
-#include "GeoTestServer.h"
 #include "search/GeoAnswer.h"
 #include "search/Geocode.h"
 #include "search/HttpAnswer.h"
+#include "support/GeoTestServer.h"
 #include "support/TestSupport.h"
 
 #include "base/Settings.h"

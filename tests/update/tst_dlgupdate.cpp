@@ -181,11 +181,12 @@ void TestDlgUpdate::cancelBeforeFirstTick()
     TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
     dlg.open();
-    QTest::qWait(100);
+    auto* timer = dlg.findChild<QTimer*>(u"100"_s);
+    QVERIFY(timer->isActive());
     QTest::mouseClick(Control<QPushButton>(&dlg, 2), Qt::LeftButton);
     QVERIFY(!dlg.isVisible());
     QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QTest::qWait(700);
+    QVERIFY(!timer->isActive()); // the sequence can no longer start
     QCOMPARE(dlg.started, QStringList{});
     QCOMPARE(m_server->log(), QStringList{});
     QVERIFY(!QFile::exists(target()));
@@ -217,15 +218,18 @@ void TestDlgUpdate::runsOnceWhilePaintingAndIgnoresCancel()
     TestDlg dlg(program(), m_updaterVersion);
     dlg.m_nTargetVersion = 107;
     QList<int> positions;
-    connect(dlg.m_wndProgress, &QProgressBar::valueChanged, this, [&](int v) { positions << v; });
     PaintCounter paints;
     dlg.m_wndProgress->installEventFilter(&paints);
     int paintsBefore = -1;
     bool visibleAfterCancel = false;
-    QTimer::singleShot(800, &dlg, [&] {
-        paintsBefore = paints.paints;
-        QTest::mouseClick(Control<QPushButton>(&dlg, 2), Qt::LeftButton);
-        visibleAfterCancel = dlg.isVisible();
+    // Cancel is pressed once the program is on its way.
+    connect(dlg.m_wndProgress, &QProgressBar::valueChanged, this, [&](int v) {
+        positions << v;
+        if (v >= 10 && paintsBefore < 0) {
+            paintsBefore = paints.paints;
+            QTest::mouseClick(Control<QPushButton>(&dlg, 2), Qt::LeftButton);
+            visibleAfterCancel = dlg.isVisible();
+        }
     });
     QCOMPARE(dlg.exec(), int(QDialog::Accepted));
     QVERIFY(visibleAfterCancel);

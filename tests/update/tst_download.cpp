@@ -168,7 +168,7 @@ void TestDownload::failures_data()
     }) << false << false << QStringList{};
     QTest::newRow("short header, then silence") << Script([](QTcpSocket& s, quint16, quint16) {
         send(s, MakeAnswerHeader(2500).left(5));
-        QThread::msleep(1200);
+        s.waitForDisconnected(5000); // until the client has given up
     }) << false << false << QStringList{};
     QTest::newRow("foreign signature words") << Script([](QTcpSocket& s, quint16, quint16) {
         send(s, QByteArray::fromHex("fefa3608c4090000") + programBytes(2500));
@@ -188,7 +188,7 @@ void TestDownload::failures_data()
     }) << false << false << QStringList{};
     QTest::newRow("server stalls") << Script([](QTcpSocket& s, quint16, quint16) {
         send(s, MakeAnswerHeader(2500) + programBytes(1500));
-        QThread::msleep(1200);
+        s.waitForDisconnected(5000); // until the client has given up
     }) << false << false << QStringList{};
 }
 

@@ -1,4 +1,4 @@
-#include "support/TestHost.h"
+#include "support/PaneFixture.h"
 
 #include "login/SignInCall.h"
 
@@ -25,6 +25,24 @@ void TestHost::SignInDemoShop()
     if (!answer.accepted)
         qFatal("the demo shop cannot sign in: %s", qPrintable(answer.message));
     session.SignIn(answer.shop);
+}
+
+PaneFixture::PaneFixture()
+{
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    host.SignInDemoShop();
+}
+
+PaneFixture::~PaneFixture() = default;
+
+bool PaneFixture::Show()
+{
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host))
+        return false;
+    host.activateWindow();
+    return QTest::qWaitForWindowActive(&host);
 }
 
 } // namespace keld::test

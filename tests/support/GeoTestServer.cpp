@@ -1,4 +1,4 @@
-#include "GeoTestServer.h"
+#include "support/GeoTestServer.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -60,6 +60,8 @@ void GeoTestServer::onConnection()
             *request += bytes;
             if (request->contains("\r\n\r\n")) {
                 m_requestLines.append(request->left(request->indexOf("\r\n")));
+                if (m_onRequest)
+                    m_onRequest();
                 answer(socket);
             }
         });

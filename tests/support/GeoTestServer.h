@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <functional>
 
 class QTcpSocket;
 
@@ -37,6 +38,9 @@ public:
     void setXml(const QByteArray& xml);
     static QByteArray okHead(qint64 contentLength = -1);
 
+    // Runs whenever a whole request has arrived, before it is answered: the client is waiting then.
+    void setOnRequest(std::function<void()> onRequest) { m_onRequest = std::move(onRequest); }
+
     // The request lines ("GET ... HTTP/1.1") in the order they arrived.
     QList<QByteArray> requestLines() const { return m_requestLines; }
     qint64 floodWritten() const { return m_floodWritten; }
@@ -51,6 +55,7 @@ private:
     Mode m_mode = Mode::Raw;
     QByteArray m_bytes;
     QList<QByteArray> m_requestLines;
+    std::function<void()> m_onRequest;
     qint64 m_floodWritten = 0;
     bool m_hungUp = false;
 };
