@@ -17,17 +17,25 @@ MessageHandler& handlerSlot()
 thread_local std::vector<Message>* t_held = nullptr;
 } // namespace
 
+namespace {
+MessageAnswer show(const Message& m)
+{
+    const MessageAnswer unanswered =
+        m.buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+    if (t_held) {
+        t_held->push_back(m);
+        return unanswered;
+    }
+    if (const auto& handler = handlerSlot())
+        return handler(m);
+    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(m.caption), qUtf8Printable(m.text));
+    return unanswered;
+}
+} // namespace
+
 void ShowMessage(const QString& text, const QString& caption, MessageIcon icon)
 {
-    if (t_held) {
-        t_held->push_back(Message{text, caption, icon});
-        return;
-    }
-    if (const auto& handler = handlerSlot()) {
-        handler(Message{text, caption, icon});
-        return;
-    }
-    std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    show(Message{text, caption, icon, MessageButtons::Ok});
 }
 
 void AppMessage(const QString& text)
@@ -38,6 +46,16 @@ void AppMessage(const QString& text)
 void AppNotice(const QString& text)
 {
     ShowMessage(text, ProgramName(), MessageIcon::Information);
+}
+
+MessageAnswer AskQuestion(const QString& text, const QString& caption, MessageIcon icon)
+{
+    return show(Message{text, caption, icon, MessageButtons::YesNo});
+}
+
+MessageAnswer AppQuestion(const QString& text)
+{
+    return AskQuestion(text, ProgramName(), MessageIcon::Question);
 }
 
 QString ProgramName()
@@ -65,7 +83,7 @@ std::vector<Message> MessageHold::Take()
 void ShowMessages(const std::vector<Message>& messages)
 {
     for (const Message& m : messages)
-        ShowMessage(m.text, m.caption, m.icon);
+        show(m);
 }
 
 MessageHandler SetMessageHandler(MessageHandler handler)

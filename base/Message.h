@@ -1,6 +1,7 @@
 #pragma once
-// Every message the user sees goes through ShowMessage. The UI installs a handler that opens a
-// real message box; tests install a recorder and read what the user would have seen.
+// Every message the user sees goes through ShowMessage, every question through AskQuestion. The UI
+// installs a handler that opens a real message box; tests install a recorder, read what the user
+// would have seen and queue the answers to the questions.
 #include <QString>
 #include <functional>
 #include <vector>
@@ -12,7 +13,21 @@ enum class MessageIcon
     None,
     Information,
     Warning,
-    Critical
+    Critical,
+    Question
+};
+
+enum class MessageButtons
+{
+    Ok,
+    YesNo
+};
+
+enum class MessageAnswer
+{
+    Ok,
+    Yes,
+    No
 };
 
 struct Message
@@ -20,11 +35,13 @@ struct Message
     QString text;
     QString caption;
     MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
 };
 
-using MessageHandler = std::function<void(const Message&)>;
+// Shows the box and returns the button the user closed it with.
+using MessageHandler = std::function<MessageAnswer(const Message&)>;
 
-// Shows one box and returns when the user has closed it.
+// Shows one box with an OK button and returns when the user has closed it.
 void ShowMessage(const QString& text, const QString& caption, MessageIcon icon);
 
 // The standard application box: the program's name as caption, OK, warning icon.
@@ -32,6 +49,13 @@ void AppMessage(const QString& text);
 
 // The same box reporting something done: the information icon.
 void AppNotice(const QString& text);
+
+// A box with Yes and No; returns the user's answer. No is the answer whenever nobody can give one
+// (no handler, or the box is held by a MessageHold).
+MessageAnswer AskQuestion(const QString& text, const QString& caption, MessageIcon icon);
+
+// The standard application question: the program's name as caption, Yes and No, question icon.
+MessageAnswer AppQuestion(const QString& text);
 
 // The program's name as the standard box shows it (the executable's base name).
 QString ProgramName();

@@ -12,7 +12,6 @@ void InstallMessageBoxHandler()
         QMessageBox box;
         box.setWindowTitle(m.caption);
         box.setText(m.text);
-        box.setStandardButtons(QMessageBox::Ok);
         switch (m.icon) {
         case MessageIcon::None:
             box.setIcon(QMessageBox::NoIcon);
@@ -26,8 +25,19 @@ void InstallMessageBoxHandler()
         case MessageIcon::Critical:
             box.setIcon(QMessageBox::Critical);
             break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
         }
+        if (m.buttons == MessageButtons::YesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
         box.exec();
+        return MessageAnswer::Ok;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 namespace keld {
-// Routes ShowMessage to real message boxes (no owner window, OK button).
+// Routes ShowMessage and AskQuestion to real message boxes (no owner window; OK, or Yes and No
+// with No the default).
 void InstallMessageBoxHandler();
 } // namespace keld

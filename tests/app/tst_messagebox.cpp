@@ -1,5 +1,6 @@
-// The boxes the user sees: Korean standard buttons, an icon that tells success from refusal, and
-// the setting that keeps the system's language instead.
+// The boxes the user sees: Korean standard buttons, an icon that tells success from refusal,
+// questions answered Yes or No (No the default and Escape's answer), and the setting that keeps the
+// system's language instead.
 #include "app/ClientLocale.h"
 #include "base/Message.h"
 #include "ui/MessageBoxUi.h"
@@ -18,6 +19,8 @@ using namespace keld;
 using namespace keld::test;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(keld::MessageAnswer)
+
 class TestMessageBox : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,8 @@ private Q_SLOTS:
     void cleanup();
     void realBox_data();
     void realBox();
+    void question_data();
+    void question();
     void locale_data();
     void locale();
 
@@ -98,6 +103,42 @@ void TestMessageBox::realBox()
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.icon, icon);
     QCOMPARE(seen.buttons, QStringList{u"확인"_s});
+}
+
+void TestMessageBox::question_data()
+{
+    QTest::addColumn<int>("press"); // a button to click, or a key
+    QTest::addColumn<MessageAnswer>("answer");
+    QTest::newRow("예 clicked") << int(QMessageBox::Yes) << MessageAnswer::Yes;
+    QTest::newRow("아니요 clicked") << int(QMessageBox::No) << MessageAnswer::No;
+    QTest::newRow("Enter: the default") << int(Qt::Key_Return) << MessageAnswer::No;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << MessageAnswer::No;
+}
+
+void TestMessageBox::question()
+{
+    QFETCH(int, press);
+    QFETCH(MessageAnswer, answer);
+    FreshSettings settings;
+    InstallClientLocale(*qApp);
+    InstallMessageBoxHandler();
+    QStringList buttons;
+    int icon = -1;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        icon = int(box->icon());
+        for (QAbstractButton* b : box->buttons())
+            buttons << b->text();
+        if (press == Qt::Key_Return || press == Qt::Key_Escape)
+            QTest::keyClick(box, Qt::Key(press));
+        else
+            box->button(QMessageBox::StandardButton(press))->click();
+    });
+    QCOMPARE(AppQuestion(u"적립하시겠습니까?"_s), answer);
+    QCOMPARE(icon, int(QMessageBox::Question));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"아니요(&N)"_s, u"예(&Y)"_s}));
 }
 
 void TestMessageBox::locale_data()

@@ -143,6 +143,7 @@ void TestStartup::serverDown()
     const MessageHandler recorder = SetMessageHandler([&](const Message& m) {
         offGuiThread |= QThread::currentThread() != qApp->thread();
         messages << m;
+        return MessageAnswer::Ok;
     });
     QCOMPARE(runGate(), QStringList{});
     SetMessageHandler(recorder);
@@ -310,7 +311,10 @@ int main(int argc, char** argv)
         qputenv("KELD_INSTANCE_DIR", instanceDir.path().toLocal8Bit());
     TestApp app(argc, argv);
     if (argc >= 2 && qstrcmp(argv[1], "--second-copy") == 0) {
-        SetMessageHandler([](const Message& m) { std::printf("%s\n", qUtf8Printable(m.text)); });
+        SetMessageHandler([](const Message& m) {
+            std::printf("%s\n", qUtf8Printable(m.text));
+            return MessageAnswer::Ok;
+        });
         return app.InitInstance() ? 1 : 0;
     }
     if (!app.Instance().Acquire())

@@ -13,7 +13,12 @@ namespace keld::test {
 
 MessageRecorder::MessageRecorder()
 {
-    m_previous = SetMessageHandler([this](const Message& m) { m_messages.append(m); });
+    m_previous = SetMessageHandler([this](const Message& m) {
+        m_messages.append(m);
+        if (m.buttons != MessageButtons::YesNo)
+            return MessageAnswer::Ok;
+        return m_answers.isEmpty() ? MessageAnswer::No : m_answers.takeFirst();
+    });
 }
 
 MessageRecorder::~MessageRecorder()

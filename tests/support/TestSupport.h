@@ -11,6 +11,8 @@
 
 namespace keld::test {
 
+// Records every box instead of showing it. Questions take the queued answers in turn; a question
+// with no answer left is answered No.
 class MessageRecorder
 {
 public:
@@ -22,9 +24,11 @@ public:
     const QList<Message>& messages() const { return m_messages; }
     QStringList texts() const;
     void clear() { m_messages.clear(); }
+    void queueAnswer(MessageAnswer answer) { m_answers.append(answer); }
 
 private:
     QList<Message> m_messages;
+    QList<MessageAnswer> m_answers;
     MessageHandler m_previous;
 };
 

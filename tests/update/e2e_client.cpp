@@ -21,6 +21,7 @@ int main(int argc, char** argv)
     keld::SetMessageHandler([](const keld::Message& m) {
         std::printf("%s\n", qUtf8Printable(m.text));
         std::fflush(stdout);
+        return keld::MessageAnswer::Ok;
     });
     app.m_strUpdaterVersion = qEnvironmentVariable("KELD_E2E_UPDATER_VERSION");
     app.RunUpdate(qEnvironmentVariableIntValue("KELD_E2E_TARGET"));
