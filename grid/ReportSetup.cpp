@@ -19,4 +19,14 @@ void SetupReport(CReportControl* report, const ReportLook& look)
     report->setTabKeyNavigation(false);
 }
 
+void AddReportColumns(CReportControl* report, const std::vector<ReportColumnSpec>& columns)
+{
+    int item = 0;
+    for (const ReportColumnSpec& spec : columns) {
+        auto* column = new CReportColumn(item++, spec.caption, spec.width, true, spec.sortable, true);
+        column->SetAlignment(spec.alignment);
+        report->AddColumn(column);
+    }
+}
+
 } // namespace keld

@@ -1,6 +1,10 @@
 #pragma once
-// How every list of the program is set up: one look, applied before the columns are added.
+// How every list of the program is set up: one look, applied before the columns are added, and
+// the columns from a table.
 #include <QColor>
+#include <QString>
+#include <Qt>
+#include <vector>
 
 class CReportControl;
 
@@ -18,5 +22,19 @@ struct ReportLook
 // lines, the header look, automatic column sizing, the minimum row height, one selected row at a
 // time, no editing, no column dragging. Call it before adding columns.
 void SetupReport(CReportControl* report, const ReportLook& look = {});
+
+// One column of a list: its caption, width (a share of the report's width, since every column
+// sizes itself) and the horizontal alignment of its cells.
+struct ReportColumnSpec
+{
+    QString caption;
+    int width = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool sortable = true;
+};
+
+// Adds the columns in the table's order, column i showing item i of each record: every one
+// automatically sized and visible, sortable unless the table says otherwise.
+void AddReportColumns(CReportControl* report, const std::vector<ReportColumnSpec>& columns);
 
 } // namespace keld

@@ -7,7 +7,7 @@
 #include "grid/ReportControl.h"
 #include "grid/ReportSetup.h"
 #include "order/CRecordOrder.h"
-#include "order/OrderList.h"
+#include "order/OrderColumns.h"
 #include "order/OrderStateFilter.h"
 #include "order/OrderTemplate.h"
 #include "res/Resources.h"
@@ -66,7 +66,7 @@ void setChecked(QWidget* pane, std::initializer_list<int> ids, int index)
 
 } // namespace
 
-CChildOrder::CChildOrder(QWidget* parent) : keld::SectionPane(parent)
+CChildOrder::CChildOrder(QWidget* parent) : keld::ListPane(parent)
 {
     m_timerRefresh.setSingleShot(true);
     connect(&m_timerRefresh, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimerId); });
@@ -77,13 +77,8 @@ CChildOrder::~CChildOrder() = default;
 
 void CChildOrder::OnInitDialog()
 {
-    keld::BuildTemplate(OrderTemplate(), this, [](const keld::ControlSpec& c, QWidget* parent) -> QWidget* {
-        if (c.id == kReport)
-            return new CReportControl(parent);
-        auto* button = new keld::KitButton(c.caption, parent);
-        button->setAutoDefault(false);
-        return button;
-    });
+    keld::BuildTemplate(OrderTemplate(), this, &ListPane::MakeControl);
+    SetUpList(keld::OrderColumns({45, 90, 70, 60, 150, 110, 70, 100, 100}));
 
     m_btnHistory = keld::Control<keld::KitButton>(this, kBtnHistory);
     m_btnDefault = keld::Control<keld::KitButton>(this, kBtnDefault);
@@ -92,12 +87,8 @@ void CChildOrder::OnInitDialog()
     m_btnPlus = keld::Control<keld::KitButton>(this, kBtnPlus);
     m_btnMinus = keld::Control<keld::KitButton>(this, kBtnMinus);
     m_btnSubmit = keld::Control<keld::KitButton>(this, kBtnSubmit);
-    m_btnSearch = keld::Control<keld::KitButton>(this, kBtnSearch);
     m_btnCancelOrder = keld::Control<keld::KitButton>(this, kBtnCancelOrder);
-    m_wndReport = keld::Control<CReportControl>(this, kReport);
 
-    m_btnSearch->SetFlatStyle(true);
-    m_btnSearch->SetImage(keld::ResourcePixmap(keld::kImageRefresh));
     m_btnSubmit->SetImage(keld::ResourcePixmap(keld::kImageSubmit));
     for (keld::KitButton* find : {m_btnFindStart, m_btnFindDest}) {
         find->SetFlatStyle(true);
@@ -106,7 +97,6 @@ void CChildOrder::OnInitDialog()
     ApplyColours();
 
     connect(m_btnHistory, &QPushButton::clicked, this, &CChildOrder::OnHistory);
-    connect(m_btnSearch, &QPushButton::clicked, this, &CChildOrder::OnSearch);
     connect(m_btnDefault, &QPushButton::clicked, this, &CChildOrder::OnDefaultLocation);
     connect(m_btnFindStart, &QPushButton::clicked, this, &CChildOrder::OnFindStart);
     connect(m_btnFindDest, &QPushButton::clicked, this, &CChildOrder::OnFindDest);
@@ -116,9 +106,6 @@ void CChildOrder::OnInitDialog()
     connect(m_btnCancelOrder, &QPushButton::clicked, this, &CChildOrder::OnCancelOrder);
     for (int id : {kEditStart, kEditDest})
         keld::Control<QLineEdit>(this, id)->installEventFilter(this);
-
-    SetupReport();
-    m_bLayoutReady = 1;
 
     const keld::Shop shop = keld::HostShop(this);
     m_strStart = shop.strAddress;
@@ -136,49 +123,14 @@ void CChildOrder::OnInitDialog()
         CenterEditText(id);
 }
 
-void CChildOrder::SetupReport()
-{
-    keld::SetupReport(m_wndReport, keld::ReportLook{28});
-    struct Column
-    {
-        QString caption;
-        int width;
-        Qt::Alignment alignment;
-    };
-    const Column columns[] = {
-        {{}, 45, Qt::AlignHCenter},
-        {u"접수일자"_s, 90, Qt::AlignHCenter},
-        {u"오더상태"_s, 70, Qt::AlignHCenter},
-        {u"금액"_s, 60, Qt::AlignHCenter},
-        {u"출발지"_s, 150, Qt::AlignRight},
-        {u"도착지"_s, 110, Qt::AlignRight},
-        {u"기사번호"_s, 70, Qt::AlignHCenter},
-        {u"접수일시"_s, 100, Qt::AlignHCenter},
-        {u"종료일시"_s, 100, Qt::AlignHCenter},
-    };
-    int index = 0;
-    for (const Column& c : columns) {
-        auto* column = new CReportColumn(index++, c.caption, c.width, true, true, true);
-        column->SetAlignment(c.alignment);
-        m_wndReport->AddColumn(column);
-    }
-    m_wndReport->Populate();
-}
-
 void CChildOrder::ApplyColours()
 {
-    keld::theme::ApplyPaneColours(this);
-    const QColor back = QColor::fromRgb(keld::theme::kPaneBack);
-
     // The read-only count reads like the labels: white on the pane's colour.
     auto* calls = keld::Control<QLineEdit>(this, kEditCalls);
     QPalette count = calls->palette();
-    count.setBrush(QPalette::Base, back);
+    count.setBrush(QPalette::Base, QColor::fromRgb(keld::theme::kPaneBack));
     count.setColor(QPalette::Text, Qt::white);
     calls->setPalette(count);
-
-    // The grid keeps the ordinary light look.
-    m_wndReport->setPalette(QPalette());
 }
 
 bool CChildOrder::UpdateData(bool bSaveAndValidate)
@@ -230,13 +182,10 @@ void CChildOrder::CenterEditText(int controlId)
 void CChildOrder::OnSearch()
 {
     UpdateData(true);
-    keld::WaitCursor wait;
-    const keld::Shop shop = keld::HostShop(this);
     const int filter =
         keld::OrderStateFilter(m_bShowReceived, m_bShowDispatched, m_bShowDone, m_bShowCancelled);
-    keld::LoadOrderList(m_wndReport, kProcTodayOrders, [&](CDbQuery& q) {
-        q.AddInt(shop.nGroupId);
-        q.AddInt(shop.nPartnerId);
+    LoadList<OrderRow, CRecordOrder>(kProcTodayOrders, [&](CDbQuery& q) {
+        AddShop(q);
         q.AddInt(filter);
     });
 }
@@ -426,28 +375,10 @@ bool CChildOrder::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    return keld::SectionPane::eventFilter(watched, event);
+    return keld::ListPane::eventFilter(watched, event);
 }
 
-void CChildOrder::keyPressEvent(QKeyEvent* event)
+QRect CChildOrder::ListRect(const QSize& client) const
 {
-    // Enter and Escape never close or leave the pane.
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        keld::SectionPane::keyPressEvent(event);
-    }
-}
-
-void CChildOrder::resizeEvent(QResizeEvent* event)
-{
-    keld::SectionPane::resizeEvent(event);
-    if (m_bLayoutReady) {
-        m_wndReport->setGeometry(320, 80, width() - 320, height() - 160);
-        m_wndReport->update();
-    }
+    return QRect(320, 80, client.width() - 320, client.height() - 160);
 }

@@ -4,18 +4,17 @@
 // calls; "접수하기" sends one order call per requested call. Right: the shop's orders of today,
 // filtered by state, refreshed a few times after every submit, and cancellation.
 #include "search/CAutoDong.h"
-#include "ui/SectionPane.h"
+#include "ui/ListPane.h"
 
 #include <QTimer>
 
-class CReportControl;
 class QLineEdit;
 
 namespace keld {
 class KitButton;
 }
 
-class CChildOrder : public keld::SectionPane
+class CChildOrder : public keld::ListPane
 {
     Q_OBJECT
 public:
@@ -49,8 +48,6 @@ public:
     // The refresh series after a submit (timer 1000); tests look at it.
     const QTimer& RefreshTimer() const { return m_timerRefresh; }
 
-    CReportControl* m_wndReport = nullptr;
-    int m_bLayoutReady = 0;
     int m_bShowReceived = 1;
     int m_bShowDispatched = 1;
     int m_bShowDone = 1;
@@ -73,17 +70,15 @@ public:
     keld::KitButton* m_btnPlus = nullptr;
     keld::KitButton* m_btnMinus = nullptr;
     keld::KitButton* m_btnSubmit = nullptr;
-    keld::KitButton* m_btnSearch = nullptr;
     keld::KitButton* m_btnCancelOrder = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    // The list of today's orders: at x 320, y 80, leaving 80 pixels free below it.
+    QRect ListRect(const QSize& client) const override;
 
 private:
     void OnInitDialog();
-    void SetupReport();
     void ApplyColours();
     void FindAddress(QLineEdit* edit, const QString& text, int controlId);
     void ResetForm();

@@ -38,13 +38,6 @@ bool isEnter(const QEvent* event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-CReportColumn* column(int item, const QString& caption, int width, bool sortable, Qt::Alignment alignment)
-{
-    auto* c = new CReportColumn(item, caption, width, true, sortable, true);
-    c->SetAlignment(alignment);
-    return c;
-}
-
 } // namespace
 
 CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent) {}
@@ -89,13 +82,13 @@ void CAutoDong::setUpColumns()
     look.headerAlignedLikeColumns = true;
     keld::SetupReport(m_wndReport, look);
     if (m_bCustomerMode) {
-        m_wndReport->AddColumn(column(0, QString(), 30, false, Qt::AlignHCenter));
-        m_wndReport->AddColumn(column(1, u"고객 ID"_s, 100, true, Qt::AlignHCenter));
-        m_wndReport->AddColumn(column(2, u"전화번호"_s, 100, true, Qt::AlignHCenter));
+        keld::AddReportColumns(m_wndReport, {{QString(), 30, Qt::AlignHCenter, false},
+                                             {u"고객 ID"_s, 100, Qt::AlignHCenter},
+                                             {u"전화번호"_s, 100, Qt::AlignHCenter}});
     } else {
-        m_wndReport->AddColumn(column(0, u"순번"_s, 30, false, Qt::AlignHCenter));
-        m_wndReport->AddColumn(column(1, u"동"_s, 70, true, Qt::AlignLeft));
-        m_wndReport->AddColumn(column(2, u"주소"_s, 120, true, Qt::AlignLeft));
+        keld::AddReportColumns(m_wndReport, {{u"순번"_s, 30, Qt::AlignHCenter, false},
+                                             {u"동"_s, 70, Qt::AlignLeft},
+                                             {u"주소"_s, 120, Qt::AlignLeft}});
         m_wndReport->SetSortColumn(1, true);
     }
 }

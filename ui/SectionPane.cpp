@@ -2,7 +2,22 @@
 
 #include "session/Session.h"
 
+#include <QKeyEvent>
+
 namespace keld {
+
+void SectionPane::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
 
 ISectionHost* SectionHost(const QWidget* pane)
 {

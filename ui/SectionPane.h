@@ -22,6 +22,10 @@ public:
     using QWidget::QWidget;
     // The pane's search button 1010: reloads its list. The main window calls it on every switch.
     virtual void OnSearch() = 0;
+
+protected:
+    // Enter and Escape never close or leave a pane.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // What a pane may ask of the window that hosts it (its parent): to switch sections, and the shop

@@ -1,10 +1,12 @@
-// The order-list loading loop against the reference database: what each column shows, reloads,
-// empty and failing calls. The rows come from small procedures of the same result shape that each
+// The loading loop with order rows and records against the reference database: what each column shows,
+// reloads, empty and failing calls. The rows come from small procedures of the same result shape that each
 // test makes for itself.
 #include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportSetup.h"
+#include "grid/RowLoad.h"
 #include "order/CRecordOrder.h"
-#include "order/OrderList.h"
+#include "order/OrderColumns.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -32,7 +34,7 @@ void makeProcedure(const QString& body, const QString& language = u"sql"_s)
 
 int load(CReportControl& report, int n)
 {
-    return LoadOrderList(&report, u"xf_test_orders"_s, [n](CDbQuery& q) { q.AddInt(n); });
+    return LoadRows<OrderRow, CRecordOrder>(&report, u"xf_test_orders"_s, [n](CDbQuery& q) { q.AddInt(n); });
 }
 
 QStringList rowTexts(const CReportControl& report, int row)
@@ -45,10 +47,7 @@ QStringList rowTexts(const CReportControl& report, int row)
 
 void addOrderColumns(CReportControl& report)
 {
-    const QStringList captions{{},          u"접수일자"_s, u"오더상태"_s, u"금액"_s,    u"출발지"_s,
-                               u"도착지"_s, u"기사번호"_s, u"접수일시"_s, u"종료일시"_s};
-    for (int i = 0; i < captions.size(); ++i)
-        report.AddColumn(new CReportColumn(i, captions[i], 80));
+    AddReportColumns(&report, OrderColumns({45, 95, 70, 60, 200, 150, 70, 95, 95}));
 }
 
 } // namespace
@@ -178,7 +177,9 @@ void TestOrderList::executeFailureEmptiesReport()
 {
     makeProcedure(u"SELECT 1, 0, 0, 0, '', '', 0::float8, 0::float8 FROM generate_series(1, n)"_s);
     QCOMPARE(load(*m_report, 5), 5);
-    QCOMPARE(LoadOrderList(m_report.get(), u"xf_no_such_procedure"_s, [](CDbQuery& q) { q.AddInt(1); }), 0);
+    const int loaded = LoadRows<OrderRow, CRecordOrder>(m_report.get(), u"xf_no_such_procedure"_s,
+                                                        [](CDbQuery& q) { q.AddInt(1); });
+    QCOMPARE(loaded, 0);
     QCOMPARE(m_report->GetRowCount(), 0);
     QVERIFY(!m_messages->messages().isEmpty());
     QCOMPARE(m_messages->messages().first().caption, u"진단 정보"_s);

@@ -5,6 +5,7 @@
 #include "search/CAutoDong.h"
 #include "search/GeoQuery.h"
 #include "support/GeoTestServer.h"
+#include "support/PaneFixture.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -31,19 +32,6 @@ QByteArray items(const QList<std::pair<QString, QString>>& titleAndDong)
                QByteArray::number(35 + n / 8.0) + "</lat></item>"; // eighths: exact in binary
     }
     return xml + "</channel>";
-}
-
-QString cell(const CReportControl* report, int row, int column)
-{
-    return report->model()->index(row, column).data().toString();
-}
-
-QStringList columnTexts(const CReportControl* report, int column)
-{
-    QStringList out;
-    for (int row = 0; row < report->GetRowCount(); ++row)
-        out << cell(report, row, column);
-    return out;
 }
 
 QStringList headers(const CReportControl* report)
@@ -190,17 +178,17 @@ void TestAutoDong::sortedByDongAndNumbered()
     QCOMPARE(m_picker->windowTitle(), u"주소검색"_s);
     QCOMPARE(m_picker->m_nRequester, 1032);
     QCOMPARE(m_picker->m_listGeo.size(), 4u);
-    QCOMPARE(columnTexts(report, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    QCOMPARE(columnTexts(report, 1), (QStringList{u"가람동"_s, u"하늘동"_s, u"하늘동"_s, u"하늘동"_s}));
+    QCOMPARE(ColumnTexts(report, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    QCOMPARE(ColumnTexts(report, 1), (QStringList{u"가람동"_s, u"하늘동"_s, u"하늘동"_s, u"하늘동"_s}));
     // Equal names keep the order of the results: "경남" titles first, in reverse, then the rest.
-    QCOMPARE(columnTexts(report, 2),
+    QCOMPARE(ColumnTexts(report, 2),
              (QStringList{u"부산 가람동 2"_s, u"경남 하늘동 4"_s, u"경남 하늘동 1"_s, u"부산 하늘동 3"_s}));
 
     // The two-row case: 하늘동 delivered first is listed second.
     m_server->setXml(items({{u"부산 하늘동"_s, u"하늘동"_s}, {u"부산 가람동"_s, u"가람동"_s}}));
     m_picker->SearchAddress(u"동"_s, 1033);
-    QCOMPARE(columnTexts(report, 0), (QStringList{u"1"_s, u"2"_s}));
-    QCOMPARE(columnTexts(report, 1), (QStringList{u"가람동"_s, u"하늘동"_s}));
+    QCOMPARE(ColumnTexts(report, 0), (QStringList{u"1"_s, u"2"_s}));
+    QCOMPARE(ColumnTexts(report, 1), (QStringList{u"가람동"_s, u"하늘동"_s}));
 }
 
 void TestAutoDong::eachSearchShowsOnlyItsOwnRows()
@@ -212,7 +200,7 @@ void TestAutoDong::eachSearchShowsOnlyItsOwnRows()
 
     m_server->setXml(items({{u"부산 다 3"_s, u"다동"_s}}));
     m_picker->SearchAddress(u"다"_s, 1032);
-    QCOMPARE(columnTexts(m_picker->Report(), 2), QStringList{u"부산 다 3"_s});
+    QCOMPARE(ColumnTexts(m_picker->Report(), 2), QStringList{u"부산 다 3"_s});
     QCOMPARE(m_picker->m_listGeo.size(), 1u);
 
     // A bad answer ends with an empty grid, and the picker still shows.
@@ -310,7 +298,7 @@ void TestAutoDong::escapeAndCloseBoxHide()
     m_picker->SearchAddress(u"나래"_s, 1032);
     m_picker->ShowUnder(m_start);
     QVERIFY(m_picker->isVisible());
-    QCOMPARE(columnTexts(m_picker->Report(), 1), QStringList{u"나래동"_s});
+    QCOMPARE(ColumnTexts(m_picker->Report(), 1), QStringList{u"나래동"_s});
 
     QPointer<CAutoDong> alive(m_picker);
     QVERIFY(m_picker->close());
@@ -352,9 +340,9 @@ void TestAutoDong::customerRows()
     m_picker->Populate();
     CReportControl* report = m_picker->Report();
     // No sort: the order of the search's result.
-    QCOMPARE(columnTexts(report, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QCOMPARE(columnTexts(report, 1), (QStringList{u"zeta"_s, u"alpha"_s, u"mid"_s}));
-    QCOMPARE(columnTexts(report, 2), (QStringList{u"010-3333-4444"_s, u"010-1111-2222"_s, QString()}));
+    QCOMPARE(ColumnTexts(report, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    QCOMPARE(ColumnTexts(report, 1), (QStringList{u"zeta"_s, u"alpha"_s, u"mid"_s}));
+    QCOMPARE(ColumnTexts(report, 2), (QStringList{u"010-3333-4444"_s, u"010-1111-2222"_s, QString()}));
 
     m_pane->show();
     m_picker->ShowUnder(m_start, true);

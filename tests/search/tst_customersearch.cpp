@@ -13,16 +13,6 @@ using namespace keld;
 using namespace keld::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-QStringList column(const CReportControl* report, int c)
-{
-    QStringList out;
-    for (int row = 0; row < report->GetRowCount(); ++row)
-        out << report->model()->index(row, c).data().toString();
-    return out;
-}
-} // namespace
-
 class TestCustomerSearch : public QObject
 {
     Q_OBJECT
@@ -79,12 +69,12 @@ void TestCustomerSearch::search()
     QFETCH(QStringList, phones);
     m_picker->SearchCustomer(text);
     QCOMPARE(m_picker->windowTitle(), u"고객 조회"_s);
-    QCOMPARE(column(m_picker->Report(), 1), ids);
-    QCOMPARE(column(m_picker->Report(), 2), phones);
+    QCOMPARE(ColumnTexts(m_picker->Report(), 1), ids);
+    QCOMPARE(ColumnTexts(m_picker->Report(), 2), phones);
     QStringList numbers;
     for (int i = 1; i <= ids.size(); ++i)
         numbers << QString::number(i);
-    QCOMPARE(column(m_picker->Report(), 0), numbers);
+    QCOMPARE(ColumnTexts(m_picker->Report(), 0), numbers);
     QCOMPARE(m_fixture->messages.texts(), QStringList{});
 }
 

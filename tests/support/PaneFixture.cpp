@@ -1,5 +1,6 @@
 #include "support/PaneFixture.h"
 
+#include "grid/ReportControl.h"
 #include "login/SignInCall.h"
 
 #include <QTest>
@@ -25,6 +26,14 @@ void TestHost::SignInDemoShop()
     if (!answer.accepted)
         qFatal("the demo shop cannot sign in: %s", qPrintable(answer.message));
     session.SignIn(answer.shop);
+}
+
+QStringList ColumnTexts(const CReportControl* report, int column)
+{
+    QStringList out;
+    for (int row = 0; row < report->GetRowCount(); ++row)
+        out << report->model()->index(row, column).data().toString();
+    return out;
 }
 
 PaneFixture::PaneFixture()

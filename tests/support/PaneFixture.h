@@ -7,7 +7,10 @@
 #include "ui/SectionPane.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
+
+class CReportControl;
 
 namespace keld::test {
 
@@ -27,6 +30,9 @@ public:
     Session session;
     QList<int> shown; // sections asked for, in order
 };
+
+// The texts of one column of a report, top to bottom, as shown.
+QStringList ColumnTexts(const CReportControl* report, int column);
 
 class PaneFixture
 {

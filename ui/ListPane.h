@@ -1,0 +1,69 @@
+#pragma once
+// A section pane built around one list, as every list pane of the program is: report 1011 set up
+// the way every list looks, search button 1010 (flat, magnifier 142) that reloads it, and, when
+// the template has them, a date range of two pickers (1008 the first day, 1009 the last) that both
+// start at today. The report keeps to the pane's list rectangle on every resize, and the pane has
+// the program's colours.
+#include "grid/ReportSetup.h"
+#include "grid/RowLoad.h"
+#include "ui/SectionPane.h"
+#include "ui/WaitCursor.h"
+
+#include <functional>
+#include <vector>
+
+class CReportControl;
+class QDateEdit;
+
+namespace keld {
+
+class KitButton;
+struct ControlSpec;
+
+class ListPane : public SectionPane
+{
+    Q_OBJECT
+public:
+    static constexpr int kFromDateId = 1008;
+    static constexpr int kToDateId = 1009;
+    static constexpr int kSearchId = 1010;
+    static constexpr int kReportId = 1011;
+
+    CReportControl* m_wndReport = nullptr;
+    KitButton* m_btnSearch = nullptr;
+    QDateEdit* m_dtFrom = nullptr; // null when the pane has no date range
+    QDateEdit* m_dtTo = nullptr;
+    int m_bLayoutReady = 0; // set once the report has its columns
+
+protected:
+    using SectionPane::SectionPane;
+
+    // The factory for BuildTemplate: the report for 1011, a kit button for any other custom control.
+    static QWidget* MakeControl(const ControlSpec& spec, QWidget* parent);
+
+    // Call once the template is built: finds the controls, gives the search button its look and
+    // OnSearch, starts the pickers at today, sets the report up with these columns (populated
+    // empty) and gives the pane its colours.
+    void SetUpList(const std::vector<ReportColumnSpec>& columns, const ReportLook& look = {});
+
+    // Where the report goes for a client size: at y 80, over the full width and the remaining height.
+    virtual QRect ListRect(const QSize& client) const;
+
+    // The signed-in shop's group and number: the first two arguments of every shop procedure.
+    void AddShop(CDbQuery& query) const;
+    // The date range as the list procedures take it: the first day and the day after the last
+    // day, the time of day dropped. A first day after the last is sent as it is.
+    void AddDateRange(CDbQuery& query) const;
+
+    // Loads the list through LoadRows with the wait cursor showing. Returns the rows loaded.
+    template <class Row, class Record>
+    int LoadList(const QString& procedure, const std::function<void(CDbQuery&)>& addArguments)
+    {
+        WaitCursor wait;
+        return LoadRows<Row, Record>(m_wndReport, procedure, addArguments);
+    }
+
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace keld
