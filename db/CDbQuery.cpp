@@ -339,6 +339,8 @@ void CDbQuery::DrainResults()
 {
     if (!hStmt)
         return;
+    // The caller's buffers hold the rows it read: results after them must not land there.
+    SQLFreeStmt(hStmt, SQL_UNBIND);
     for (SQLRETURN rc = SQLMoreResults(hStmt); SQL_SUCCEEDED(rc); rc = SQLMoreResults(hStmt)) {
         while (SQL_SUCCEEDED(SQLFetch(hStmt))) {
         }

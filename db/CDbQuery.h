@@ -40,7 +40,8 @@ public:
     BOOL Connect();
     SQLRETURN Execute();
     SQLRETURN Fetch();
-    // Reads past any further result sets; output parameters are only guaranteed after this.
+    // Reads past any further result sets; output parameters are only guaranteed after this. The
+    // result columns are unbound first, so the caller's buffers keep the rows it read.
     void DrainResults();
     void Release();
 

@@ -4,8 +4,10 @@
 // on a throwaway home folder) and with a session bus that does not exist (KELD_TEST_NO_STORE=1).
 #include "app/CKELDDlg.h"
 #include "base/Settings.h"
+#include "db/CDbQuery.h"
 #include "login/CChildLogin.h"
 #include "login/SecretStore.h"
+#include "login/SignInCall.h"
 #include "login/SignInMemory.h"
 #include "session/Session.h"
 #include "support/TestSupport.h"
@@ -92,6 +94,7 @@ private Q_SLOTS:
     void refused_data();
     void refused();
     void apostropheInId();
+    void trailingResultsLeaveTheShop();
     void passwordNeverShown_data();
     void passwordNeverShown();
     void enterAndEscapeDoNothing_data();
@@ -320,6 +323,21 @@ void TestLogin::apostropheInId()
     clickLogin();
     QCOMPARE(m_messages->texts(), QStringList{});
     QCOMPARE(m_session->GetShop().nPartnerId, 1002);
+}
+
+void TestLogin::trailingResultsLeaveTheShop()
+{
+    // A result set after the shop's row (a procedure may answer with more than one) is read past
+    // for the output text, never into the shop: the row of a shop 2002 after it changes nothing.
+    CDbQuery query(
+        u"xf_Login_Check_Partner('demoshop','demo1234'); SELECT '2002', '가짜', '', '', 99, '', 1, 2, "
+        "'0100000000', 999999, '', 1, 1, 1, 1 --"_s);
+    Shop shop;
+    QVERIFY(ReadShop(query, shop));
+    QCOMPARE(shop.nPartnerId, 1001);
+    QCOMPARE(shop.nGroupId, 10);
+    QCOMPARE(shop.strExtra1, u"서면 한우마을"_s);
+    QCOMPARE(shop.nMileage, RefDb::Psql(u"select mileage from partners where partner_id = 1001"_s).toInt());
 }
 
 void TestLogin::passwordNeverShown_data()
