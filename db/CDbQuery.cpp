@@ -53,6 +53,36 @@ QString wellFormedPiece(const QString& text)
     return piece;
 }
 
+// Whether text holds secret at from as a value of its own: not joined to a letter or digit on a
+// side where the secret itself begins or ends with one (a quoted value always stands on its own).
+bool standsAlone(const QString& text, qsizetype from, const QString& secret)
+{
+    const qsizetype end = from + secret.size();
+    const bool openStart =
+        from == 0 || !secret.front().isLetterOrNumber() || !text[from - 1].isLetterOrNumber();
+    const bool openEnd =
+        end == text.size() || !secret.back().isLetterOrNumber() || !text[end].isLetterOrNumber();
+    return openStart && openEnd;
+}
+
+// Masks every place where secret stands alone in text; a secret inside a longer word or number
+// (a short password in "42883") is not the secret and stays.
+QString maskSecret(QString text, const QString& secret)
+{
+    if (secret.isEmpty())
+        return text;
+    const QString mask = QString::fromUtf16(kMask);
+    for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at)) {
+        if (standsAlone(text, at, secret)) {
+            text.replace(at, secret.size(), mask);
+            at += mask.size();
+        } else {
+            ++at;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 CDbQuery::CDbQuery(const QString& procedure)
@@ -158,10 +188,8 @@ void CDbQuery::addQuoted(const QString& text, bool secret)
 QString CDbQuery::hideSecrets(QString text) const
 {
     for (const QString& secret : m_secrets)
-        text.replace(secret, QString::fromUtf16(kMask));
-    if (!m_strPassword.isEmpty())
-        text.replace(m_strPassword, QString::fromUtf16(kMask));
-    return text;
+        text = maskSecret(text, secret);
+    return maskSecret(text, m_strPassword);
 }
 
 void CDbQuery::AddText(const QString& text)
@@ -284,6 +312,7 @@ void CDbQuery::reportConnect()
     DiagRecord record;
     if (!readDiag(SQL_HANDLE_DBC, hDbc, 1, record))
         return;
+    // Only the driver's text can hold the password; the state code and the number never do.
     const QString message = hideSecrets(record.text).left(kMessageChars);
     const QString text = u"SQLSTATE:%1, NativeError:%2, 진단정보:%3"_s.arg(
         record.state, QString::number(record.native), message);
@@ -303,6 +332,8 @@ void CDbQuery::reportStatement(int maxRecords, bool fetch)
             break;
         QString text = fetch ? u"[%1]SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s
                              : u"{ call %1} SQLSTATE:%2, NativeError:%3, 진단정보:%4"_s;
+        // The call is shown with its secrets masked already; the driver's text gets them masked
+        // where they stand as values, and the state code and the number are never touched.
         const QString message = hideSecrets(record.text).left(kMessageChars);
         // One pass, so a "%3" in an argument of the call stays as it is.
         text = text.arg(call, record.state, QString::number(record.native), message);

@@ -69,6 +69,8 @@ private:
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
 
+    // The driver's text with every secret of the call and the connection masked where it stands
+    // as a value of its own.
     QString hideSecrets(QString text) const;
 
     bool m_bExecuted = false; // the statement has run once: a cursor may be left open

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void secretsNeverShown();
     void secretCutInsidePairStaysMasked_data();
     void secretCutInsidePairStaysMasked();
+    void secretMaskedOnlyWhereItStands_data();
+    void secretMaskedOnlyWhereItStands();
     void oneObjectRunsSeveralCalls();
     void binderNumbersColumnsFromTheQuery();
 
@@ -319,6 +321,43 @@ void TestDbQuery::secretCutInsidePairStaysMasked()
         QVERIFY2(!text.contains(u"Kanari"_s), qPrintable(text));
         QVERIFY2(text.contains(u"***"_s), qPrintable(text));
     }
+}
+
+void TestDbQuery::secretMaskedOnlyWhereItStands_data()
+{
+    // A short secret also appears inside the state code, the native error number or a word of the
+    // driver's text: only the secret standing on its own is masked.
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("kept"); // must still be shown
+    QTest::newRow("in the state code") << u"42"_s << u"SQLSTATE:42883,"_s;
+    QTest::newRow("the native error number") << u"1"_s << u"NativeError:1,"_s;
+    QTest::newRow("in a word of the message") << u"xecut"_s << u"executing"_s;
+    QTest::newRow("in the procedure's name") << u"login"_s << u"xf_nosuchlogin("_s;
+}
+
+void TestDbQuery::secretMaskedOnlyWhereItStands()
+{
+    QFETCH(QString, secret);
+    QFETCH(QString, kept);
+    CDbQuery q(u"xf_NoSuchLogin"_s);
+    q.AddText(u"shop"_s);
+    q.AddSecret(secret);
+    QCOMPARE(q.Execute(), SQL_ERROR);
+    QVERIFY(!m_messages->messages().isEmpty());
+    const QString text = m_messages->messages().first().text;
+    QVERIFY2(text.contains(kept), qPrintable(text));
+    QVERIFY2(text.contains(u"xf_NoSuchLogin('shop','***')"_s), qPrintable(text));
+
+    // The connection's password as well: a refused login (08001, native error 101) keeps its state
+    // code and number whole.
+    m_messages->clear();
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(u"ColdWinter??"_s, u"01"_s));
+    CDbQuery refused(u"xf_test_echo"_s);
+    QVERIFY(!refused.m_bConnected);
+    QCOMPARE(m_messages->messages().size(), 1);
+    const QString box = m_messages->messages().first().text;
+    QVERIFY2(QRegularExpression(u"^SQLSTATE:[0-9A-Z]{5}, NativeError:-?[0-9]+, "_s).match(box).hasMatch(),
+             qPrintable(box));
 }
 
 void TestDbQuery::oneObjectRunsSeveralCalls()
