@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace keld;
@@ -161,7 +162,6 @@ void CChildLogin::TellNoStore()
 
 void CChildLogin::OnLogin()
 {
-    WaitCursor wait;
     UpdateData(true);
     if (m_strId.size() < 2) {
         AppMessage(u"아이디를 입력해 주세요."_s);
@@ -174,8 +174,12 @@ void CChildLogin::OnLogin()
         return;
     }
 
+    // The wait cursor shows while the database and the credential store are at work, never over
+    // a box the clerk has to read.
+    std::optional<WaitCursor> wait(std::in_place);
     const SignInAnswer answer = CheckPartner(m_strId, m_strPassword);
     if (!answer.accepted) {
+        wait.reset();
         ShowMessage(answer.message, u"로그인 실패"_s, MessageIcon::Warning);
         return;
     }
@@ -188,7 +192,9 @@ void CChildLogin::OnLogin()
         host->ShowSection(kSectionHome);
     if (QWidget* main = parentWidget())
         main->setFocus();
-    if (!SaveSignIn(*m_store, {m_bSaveId, m_bSavePassword, m_strId, m_strPassword}))
+    const bool kept = SaveSignIn(*m_store, {m_bSaveId, m_bSavePassword, m_strId, m_strPassword});
+    wait.reset();
+    if (!kept)
         TellNoStore();
 }
 

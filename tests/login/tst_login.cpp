@@ -18,8 +18,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <utility>
 
 using namespace keld;
 using namespace keld::test;
@@ -121,6 +123,8 @@ private:
 
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
+    MessageHandler m_recorder; // the recorder's handler, called after noting the cursor
+    QList<bool> m_waitAtBox;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<CKELDDlg> m_dlg;
 };
@@ -139,6 +143,12 @@ void TestLogin::init()
     RefDb::Reset();
     RefDb::UseInSettings();
     m_messages = std::make_unique<MessageRecorder>();
+    // Whether the wait cursor was showing when each box opened, then the recorder's turn.
+    m_waitAtBox.clear();
+    m_recorder = SetMessageHandler([this](const Message& m) {
+        m_waitAtBox << (QGuiApplication::overrideCursor() != nullptr);
+        return m_recorder(m);
+    });
 }
 
 void TestLogin::cleanup()
@@ -146,6 +156,8 @@ void TestLogin::cleanup()
     m_dlg.reset();
     if (keyringRun())
         PlatformSecretStore(u"CKELDApp"_s)->Remove(PasswordSecretKey());
+    if (m_recorder)
+        SetMessageHandler(std::exchange(m_recorder, {}));
     m_messages.reset();
     m_settings.reset();
 }
@@ -232,9 +244,10 @@ void TestLogin::tooShort()
     open();
     enter({id, password, true, true});
     clickLogin();
-    // One box only: no call went out (a refused call would add "로그인 실패").
+    // One box only: no call went out (a refused call would add "로그인 실패"); no wait cursor over it.
     QCOMPARE(m_messages->texts(), QStringList{message});
     QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
+    QCOMPARE(m_waitAtBox, QList<bool>{false});
     QCOMPARE(m_dlg->focusWidget(), Control(m_dlg->LoginPane(), focus));
     QCOMPARE(signedIn(), 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
@@ -307,6 +320,7 @@ void TestLogin::refused()
     QCOMPARE(m_messages->messages()[0].caption, u"로그인 실패"_s);
     QCOMPARE(m_messages->messages()[0].text, refusal);
     QCOMPARE(m_messages->messages()[0].icon, MessageIcon::Warning);
+    QCOMPARE(m_waitAtBox, QList<bool>{false});
     QCOMPARE(signedIn(), 0);
     QVERIFY(m_dlg->LoginPane()->isVisibleTo(m_dlg.get()));
     QVERIFY(!Control(m_dlg.get(), 1000)->isVisibleTo(m_dlg.get()));
@@ -520,9 +534,10 @@ void TestLogin::noStoreSignIn()
     open();
     enter({kDemoId, kCanary, true, true});
     clickLogin();
-    // Signed in all the same, told once that the password is not kept.
+    // Signed in all the same, told once that the password is not kept (no wait cursor over it).
     QCOMPARE(signedIn(), 1);
     QCOMPARE(m_messages->texts(), QStringList{kNoStoreText});
+    QCOMPARE(m_waitAtBox, QList<bool>{false});
     QCOMPARE(SettingValue(u"CHECK_ID"_s).toInt(), 1);
     QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
     QCOMPARE(SettingValue(u"USER_ID"_s).toString(), kDemoId);
