@@ -194,6 +194,9 @@ void CChildOrder::OnTimer(int id)
 {
     if (id != kRefreshTimerId)
         return;
+    // Inside another call's wait the reload would be a second blocking call: it comes after.
+    if (HoldWhileWaiting([this] { OnTimer(kRefreshTimerId); }))
+        return;
     m_timerRefresh.stop();
     OnSearch();
     if (--m_nRefreshLeft > 0)
@@ -248,7 +251,10 @@ void CChildOrder::FindAddress(QLineEdit* edit, const QString& text, int controlI
 {
     if (text.isEmpty())
         return;
-    m_wndPicker.SearchAddress(text, controlId);
+    {
+        Waiting waiting(*this);
+        m_wndPicker.SearchAddress(text, controlId);
+    }
     m_wndPicker.ShowUnder(edit); // without taking the focus: the clerk stays in the edit
 }
 
@@ -290,6 +296,7 @@ void CChildOrder::OnSubmit()
 {
     UpdateData(true);
     std::optional<keld::WaitCursor> wait(std::in_place);
+    std::optional<Waiting> waiting(std::in_place, *this);
     const keld::Shop shop = keld::HostShop(this);
     CDbQuery query(kProcOrderSet);
     if (!query.m_bConnected)
@@ -319,6 +326,7 @@ void CChildOrder::OnSubmit()
             // a code): whether this call was placed is unknown, so neither a refusal nor success
             // may be reported, no later call is made, and the form stays as entered.
             wait.reset();
+            waiting.reset();
             keld::AppMessage(
                 u"%1번째 콜의 접수 결과를 알 수 없습니다. 오더 목록에서 접수 여부를 확인해 주세요."_s.arg(
                     call));
@@ -326,6 +334,7 @@ void CChildOrder::OnSubmit()
         }
         if (outcome.status == keld::WriteStatus::Refused) {
             wait.reset();
+            waiting.reset();
             keld::AppMessage(outcome.message);
             return;
         }
@@ -334,6 +343,7 @@ void CChildOrder::OnSubmit()
     ResetForm();
     m_timerRefresh.start(kFirstRefreshMs);
     wait.reset();
+    waiting.reset();
     keld::AppNotice(u"접수 되었습니다. 잠시만 기다려 주세요."_s);
 }
 
@@ -343,14 +353,16 @@ void CChildOrder::OnCancelOrder()
     if (!record || record->m_nOrderNo < 1)
         return;
     const int orderNo = record->m_nOrderNo; // the record goes with the reload below
-    const keld::Shop shop = keld::HostShop(this);
-    CDbQuery query(kProcOrderDel);
-    query.AddInt(shop.nGroupId);
-    query.AddInt(shop.nPartnerId);
-    query.AddInt(orderNo);
-    keld::WriteAnswer answer;
-    keld::BindWriteAnswer(answer, query);
-    const keld::WriteOutcome outcome = keld::RunWriteCall(query, answer);
+    keld::WriteOutcome outcome;
+    {
+        Waiting waiting(*this);
+        CDbQuery query(kProcOrderDel);
+        AddShop(query);
+        query.AddInt(orderNo);
+        keld::WriteAnswer answer;
+        keld::BindWriteAnswer(answer, query);
+        outcome = keld::RunWriteCall(query, answer);
+    }
     if (outcome.failure != keld::WriteFailure::None)
         return; // the call failed and its diagnostics have been shown: no reload
     if (outcome.status == keld::WriteStatus::Unknown)

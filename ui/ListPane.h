@@ -55,11 +55,13 @@ protected:
     // day, the time of day dropped. A first day after the last is sent as it is.
     void AddDateRange(CDbQuery& query) const;
 
-    // Loads the list through LoadRows with the wait cursor showing. Returns the rows loaded.
+    // Loads the list through LoadRows with the wait cursor showing, the pane waiting meanwhile.
+    // Returns the rows loaded.
     template <class Row, class Record>
     int LoadList(const QString& procedure, const std::function<void(CDbQuery&)>& addArguments)
     {
         WaitCursor wait;
+        Waiting waiting(*this);
         return LoadRows<Row, Record>(m_wndReport, procedure, addArguments);
     }
 

@@ -6,6 +6,34 @@
 
 namespace keld {
 
+SectionPane::Waiting::Waiting(SectionPane& pane) : m_pane(pane)
+{
+    ++m_pane.m_nWaits;
+}
+
+SectionPane::Waiting::~Waiting()
+{
+    if (--m_pane.m_nWaits == 0 && !m_pane.m_held.empty())
+        QMetaObject::invokeMethod(&m_pane, &SectionPane::runHeld, Qt::QueuedConnection);
+}
+
+bool SectionPane::HoldWhileWaiting(std::function<void()> work)
+{
+    if (!IsWaiting())
+        return false;
+    m_held.push_back(std::move(work));
+    return true;
+}
+
+void SectionPane::runHeld()
+{
+    // Work that runs into another wait is held again by its own check.
+    std::vector<std::function<void()>> held;
+    held.swap(m_held);
+    for (const auto& work : held)
+        work();
+}
+
 void SectionPane::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -2,6 +2,8 @@
 // A section pane hosted by the main window: created on first use, shown over the pane area and
 // refreshed with OnSearch on every switch to its section.
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 namespace keld {
 
@@ -23,9 +25,37 @@ public:
     // The pane's search button 1010: reloads its list. The main window calls it on every switch.
     virtual void OnSearch() = 0;
 
+    // Whether the pane waits on a blocking call (the database, the geocoding service). A local
+    // event loop inside such a call holds input back, not timers: a pane must not start a second
+    // blocking call from a timer meanwhile.
+    bool IsWaiting() const { return m_nWaits > 0; }
+
 protected:
+    // Marks the pane as waiting for as long as it lives (nested ones count).
+    class Waiting
+    {
+    public:
+        explicit Waiting(SectionPane& pane);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        SectionPane& m_pane;
+    };
+
+    // While the pane waits, keeps work for after the wait (it runs once the handler that waited
+    // has returned) and returns true; otherwise returns false and the caller goes on.
+    bool HoldWhileWaiting(std::function<void()> work);
+
     // Enter and Escape never close or leave a pane.
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void runHeld();
+
+    int m_nWaits = 0;
+    std::vector<std::function<void()>> m_held;
 };
 
 // What a pane may ask of the window that hosts it (its parent): to switch sections, and the shop

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void callCounterStaysWithinOneToTen();
     void enterSearchesOnlyInAddressEdits();
     void refreshTimerFires();
+    void refreshWaitsForAddressSearch();
 
     // today's orders
     void stateFilters_data();
@@ -475,6 +476,31 @@ void TestChildOrder::refreshTimerFires()
     QTRY_COMPARE_WITH_TIMEOUT(reloadsSince(resets), 1, 10000);
     QVERIFY(!m_pane->RefreshTimer().isActive()); // one call, one reload
     QCOMPARE(m_pane->m_wndReport->GetRowCount() > 0, true);
+}
+
+void TestChildOrder::refreshWaitsForAddressSearch()
+{
+    // Timer 1000 fires while the address search waits for the geocoding service: the pane does
+    // not start a database call inside that wait; the reload runs once the search has ended, and
+    // the series goes on from there.
+    m_pane->m_nRefreshLeft = 1;
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    int reloadsInsideTheWait = -1;
+    m_geo->setOnRequest([&] {
+        m_pane->OnTimer(CChildOrder::kRefreshTimerId); // as the timer does, inside the wait
+        reloadsInsideTheWait = reloadsSince(resets);
+    });
+    m_geo->setXml(kDepartureXml);
+    edit(kEditStart)->setFocus();
+    edit(kEditStart)->setText(u"서면"_s);
+    enter(kEditStart);
+    QCOMPARE(reloadsInsideTheWait, 0);
+    QVERIFY(m_pane->m_wndPicker.isVisible());
+    QCOMPARE(m_pane->m_wndPicker.Report()->GetRowCount(), 2);
+    QTRY_COMPARE(reloadsSince(resets), 1);
+    QCOMPARE(m_pane->m_nRefreshLeft, 0);
+    QVERIFY(!m_pane->RefreshTimer().isActive());
+    QVERIFY(m_messages->messages().isEmpty());
 }
 
 void TestChildOrder::stateFilters_data()
