@@ -11,7 +11,8 @@ namespace keld {
 
 class IClock;
 
-inline constexpr int kOwnVersion = 106;
+// The running program's version number (106 for 1.0.6), from the project's version.
+inline constexpr int kOwnVersion = KELD_VERSION_NUMBER;
 inline constexpr auto kProductCode = "KELD";
 
 struct VersionInfo
