@@ -14,10 +14,11 @@ public:
     explicit PlainOdbc(const std::u16string& connection)
     {
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)),
-                      0);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)),
+                          0);
         SQLWCHAR out[256];
         SQLSMALLINT outLength = 0;
         SQLDriverConnectW(dbc, nullptr, wide(connection), SQL_NTS, out, 256, &outLength, SQL_DRIVER_NOPROMPT);
@@ -32,7 +33,10 @@ public:
     PlainOdbc(const PlainOdbc&) = delete;
     PlainOdbc& operator=(const PlainOdbc&) = delete;
 
-    bool Execute(const std::u16string& call) { return SQL_SUCCEEDED(SQLExecDirectW(stmt, wide(call), SQL_NTS)); }
+    bool Execute(const std::u16string& call)
+    {
+        return SQL_SUCCEEDED(SQLExecDirectW(stmt, wide(call), SQL_NTS));
+    }
 
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;

@@ -1,12 +1,12 @@
 // The floor for start-up: a Qt program that makes one stored-procedure round trip with plain
 // ODBC and shows one empty dialog, printing "shown" once the dialog has painted. Run by
 // bench_startup.
+#include "PlainOdbc.h"
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
-#include "PlainOdbc.h"
 #include <string>
 
 namespace {

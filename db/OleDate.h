@@ -8,7 +8,10 @@ namespace keld {
 inline constexpr double kServerToOleDays = 2.0;
 
 // Server day count (float, from 1900-01-01) to an automation date.
-inline double ServerDaysToOle(double serverDays) { return serverDays + kServerToOleDays; }
+inline double ServerDaysToOle(double serverDays)
+{
+    return serverDays + kServerToOleDays;
+}
 
 // Whole day number from 1900-01-01 that a date argument is sent as: the time of day is dropped.
 int OleDateToServerDay(double oleDate);

@@ -3,9 +3,9 @@
 // system's language instead.
 #include "app/ClientLocale.h"
 #include "base/Message.h"
-#include "ui/MessageBoxUi.h"
 #include "base/Settings.h"
 #include "support/TestSupport.h"
+#include "ui/MessageBoxUi.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -24,13 +24,20 @@ void TestCallText::build_data()
     QTest::addColumn<Build>("build");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("ints") << Build([](CDbQuery& q) { q.AddInt(-5); q.AddInt(0); }) << QStringLiteral("p(-5,0)");
-    QTest::newRow("int extremes") << Build([](CDbQuery& q) { q.AddInt(INT_MIN); q.AddInt(INT_MAX); })
-                                  << QStringLiteral("p(-2147483648,2147483647)");
+    QTest::newRow("ints") << Build([](CDbQuery& q) {
+        q.AddInt(-5);
+        q.AddInt(0);
+    }) << QStringLiteral("p(-5,0)");
+    QTest::newRow("int extremes") << Build([](CDbQuery& q) {
+        q.AddInt(INT_MIN);
+        q.AddInt(INT_MAX);
+    }) << QStringLiteral("p(-2147483648,2147483647)");
     QTest::newRow("apostrophe") << Build([](CDbQuery& q) { q.AddText(QStringLiteral("O'Neil")); })
                                 << QStringLiteral("p('O''Neil')");
-    QTest::newRow("empty and null text") << Build([](CDbQuery& q) { q.AddText(QStringLiteral("")); q.AddText(QString()); })
-                                         << QStringLiteral("p('','')");
+    QTest::newRow("empty and null text") << Build([](CDbQuery& q) {
+        q.AddText(QStringLiteral(""));
+        q.AddText(QString());
+    }) << QStringLiteral("p('','')");
     QTest::newRow("1500 characters cut to 1023")
         << Build([](CDbQuery& q) { q.AddText(QString(1500, u'x')); })
         << QStringLiteral("p('") + QString(1023, u'x') + QStringLiteral("')");
@@ -40,17 +47,20 @@ void TestCallText::build_data()
     {
         QString expected = QStringLiteral("p(");
         for (int i = 0; i < 20; ++i)
-            expected += (i ? QStringLiteral(",'") : QStringLiteral("'")) + QString(100, QChar(u'a' + i)) + u'\'';
+            expected +=
+                (i ? QStringLiteral(",'") : QStringLiteral("'")) + QString(100, QChar(u'a' + i)) + u'\'';
         expected += u')';
         QTest::newRow("twenty texts of 100 grow the buffer") << Build([](CDbQuery& q) {
             for (int i = 0; i < 20; ++i)
                 q.AddText(QString(100, QChar(u'a' + i)));
         }) << expected;
     }
-    QTest::newRow("date 2.0 is day 0") << Build([](CDbQuery& q) { q.AddDate(2.0); }) << QStringLiteral("p(0)");
-    QTest::newRow("date 2.99 is day 0") << Build([](CDbQuery& q) { q.AddDate(2.99); }) << QStringLiteral("p(0)");
-    QTest::newRow("time of day dropped") << Build([](CDbQuery& q) { q.AddDate(42865.75); })
-                                         << QStringLiteral("p(42863)");
+    QTest::newRow("date 2.0 is day 0")
+        << Build([](CDbQuery& q) { q.AddDate(2.0); }) << QStringLiteral("p(0)");
+    QTest::newRow("date 2.99 is day 0")
+        << Build([](CDbQuery& q) { q.AddDate(2.99); }) << QStringLiteral("p(0)");
+    QTest::newRow("time of day dropped")
+        << Build([](CDbQuery& q) { q.AddDate(42865.75); }) << QStringLiteral("p(42863)");
     QTest::newRow("no arguments") << Build([](CDbQuery&) {}) << QStringLiteral("p()");
     QTest::newRow("mixed, no blanks") << Build([](CDbQuery& q) {
         q.AddInt(3);

@@ -27,21 +27,36 @@ void TestFormat::phone_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
-    QTest::newRow("Seoul 10") << "0212345678" << "02-1234-5678";
-    QTest::newRow("Seoul 9") << "021234567" << "02-123-4567";
-    QTest::newRow("mobile") << "01012345678" << "010-1234-5678";
-    QTest::newRow("area 031") << "0311234567" << "031-123-4567";
-    QTest::newRow("0505") << "05051234567" << "0505-123-4567";
-    QTest::newRow("0502 is three digits") << "0502-123-4567" << "050-2123-4567";
-    QTest::newRow("8 digits") << "15881234" << "1588-1234";
-    QTest::newRow("5 digits") << "12345" << "1-2345";
-    QTest::newRow("dashed comes back") << "010-1234-5678" << "010-1234-5678";
-    QTest::newRow("parentheses and commas dropped") << "(010),1234-5678" << "010-1234-5678";
-    QTest::newRow("12 digits unchanged") << "050512345678" << "050512345678";
-    QTest::newRow("4 digits stripped") << "12-34" << "1234";
-    QTest::newRow("blank keeps argument") << "(02) 1234-5678" << "(02) 1234-5678";
-    QTest::newRow("letters keep argument") << "010-abcd" << "010-abcd";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("Seoul 10") << "0212345678"
+                              << "02-1234-5678";
+    QTest::newRow("Seoul 9") << "021234567"
+                             << "02-123-4567";
+    QTest::newRow("mobile") << "01012345678"
+                            << "010-1234-5678";
+    QTest::newRow("area 031") << "0311234567"
+                              << "031-123-4567";
+    QTest::newRow("0505") << "05051234567"
+                          << "0505-123-4567";
+    QTest::newRow("0502 is three digits") << "0502-123-4567"
+                                          << "050-2123-4567";
+    QTest::newRow("8 digits") << "15881234"
+                              << "1588-1234";
+    QTest::newRow("5 digits") << "12345"
+                              << "1-2345";
+    QTest::newRow("dashed comes back") << "010-1234-5678"
+                                       << "010-1234-5678";
+    QTest::newRow("parentheses and commas dropped") << "(010),1234-5678"
+                                                    << "010-1234-5678";
+    QTest::newRow("12 digits unchanged") << "050512345678"
+                                         << "050512345678";
+    QTest::newRow("4 digits stripped") << "12-34"
+                                       << "1234";
+    QTest::newRow("blank keeps argument") << "(02) 1234-5678"
+                                          << "(02) 1234-5678";
+    QTest::newRow("letters keep argument") << "010-abcd"
+                                           << "010-abcd";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFormat::phone()
@@ -119,8 +134,10 @@ void TestFormat::oleDates_data()
 {
     QTest::addColumn<double>("ole");
     QTest::addColumn<QDateTime>("local");
-    QTest::newRow("server 43001.5") << ServerDaysToOle(43001.5) << QDateTime(QDate(2017, 9, 25), QTime(12, 0));
-    QTest::newRow("server 42863.5") << ServerDaysToOle(42863.5) << QDateTime(QDate(2017, 5, 10), QTime(12, 0));
+    QTest::newRow("server 43001.5") << ServerDaysToOle(43001.5)
+                                    << QDateTime(QDate(2017, 9, 25), QTime(12, 0));
+    QTest::newRow("server 42863.5") << ServerDaysToOle(42863.5)
+                                    << QDateTime(QDate(2017, 5, 10), QTime(12, 0));
     QTest::newRow("day 0 is 1899-12-30") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
     QTest::newRow("before day 0 keeps time") << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0));
     QTest::newRow("rounds to the second") << 2.0 + 0.99999999 << QDateTime(QDate(1900, 1, 2), QTime(0, 0));
