@@ -1,7 +1,8 @@
 #pragma once
-// The application object: start-up (single instance, version gate) and the state all panes share.
-// The shop session is the one source of that state; the fields below mirror it under their
-// familiar names, and the brush and line colour are the theme's.
+// The application object: start-up (single instance, version gate) and the state of the run. The
+// shop's fields and m_bSignedIn mirror the shop session, which the main window hands to its panes;
+// m_nVersion and m_strUpdaterVersion are what the version query received; the brush and the line
+// colour are the theme's.
 #include "app/SingleInstance.h"
 #include "app/VersionQuery.h"
 #include "base/Clock.h"

@@ -52,7 +52,8 @@ protected:
     // The signed-in shop's group and number: the first two arguments of every shop procedure.
     void AddShop(CDbQuery& query) const;
     // The date range as the list procedures take it: the first day and the day after the last
-    // day, the time of day dropped. A first day after the last is sent as it is.
+    // day, the time of day dropped. A first day after the last is sent as it is. For a pane whose
+    // template has the two pickers.
     void AddDateRange(CDbQuery& query) const;
 
     // Loads the list through LoadRows with the wait cursor showing, the pane waiting meanwhile.
