@@ -12,7 +12,10 @@
 #include "ui/SectionPane.h"
 #include "ui/WaitCursor.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +40,8 @@ bool isEnter(const QEvent* event)
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+const QString kNoCustomers = u"검색 결과가 없습니다."_s;
 
 } // namespace
 
@@ -68,6 +73,12 @@ void CAutoDong::Create(QWidget* parentPane)
     });
     m_wndReport->installEventFilter(this);
     m_wndReport->viewport()->installEventFilter(this);
+    m_notice = new QLabel(this);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    m_notice->setAutoFillBackground(true);
+    m_notice->setBackgroundRole(QPalette::Base);
+    m_notice->hide();
     setUpColumns();
     connect(m_wndReport, &CReportControl::RowClicked, this,
             [this](CReportRecord* record, int, int) { pick(record); });
@@ -125,7 +136,8 @@ void CAutoDong::SearchAddress(const QString& text, int requesterId)
     // picker is known to be still there.
     QPointer<CAutoDong> self(this);
     keld::GeoList found;
-    const bool ok = keld::GeocodeAddress(text, found);
+    keld::GeoStatus status = keld::GeoStatus::Ok;
+    const bool ok = keld::GeocodeAddress(text, found, keld::GeoSettings::Load(), &status);
     if (!self)
         return;
     m_listGeo = std::move(found);
@@ -134,6 +146,7 @@ void CAutoDong::SearchAddress(const QString& text, int requesterId)
             AddAddressRow(CObjAddrData{r.szTitle, r.szLocalName3, r.nX, r.nY});
     }
     m_wndReport->Populate();
+    showResult(keld::GeoNotice(status));
 }
 
 void CAutoDong::SearchCustomer(const QString& text)
@@ -157,10 +170,25 @@ void CAutoDong::SearchCustomer(const QString& text)
         }
     }
     m_wndReport->Populate();
+    showResult(kNoCustomers);
+}
+
+void CAutoDong::showResult(const QString& notice)
+{
+    const bool empty = m_wndReport->GetRowCount() == 0;
+    m_notice->setText(empty ? notice : QString());
+    m_notice->setVisible(empty);
+    m_wndReport->setVisible(!empty);
+}
+
+QString CAutoDong::Notice() const
+{
+    return m_notice && !m_notice->isHidden() ? m_notice->text() : QString();
 }
 
 void CAutoDong::ShowUnder(QWidget* edit, bool activate)
 {
+    m_edit = edit;
     const QPoint topLeft = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
     const QSize outer(400, 270);
     setGeometry(QRect(topLeft, outer));
@@ -199,13 +227,100 @@ void CAutoDong::pick(CReportRecord* record)
         m_wndReport->ClearSelectedRows();
 }
 
-bool CAutoDong::eventFilter(QObject* watched, QEvent* event)
+void CAutoDong::moveSelection(int step)
 {
-    if (isEnter(event)) {
+    const int rows = m_wndReport->GetRowCount();
+    if (rows == 0)
+        return;
+    const int current = m_wndReport->GetFirstSelectedRow();
+    const int next = current < 0 ? (step > 0 ? 0 : rows - 1) : std::clamp(current + step, 0, rows - 1);
+    m_wndReport->SelectRow(next);
+}
+
+bool CAutoDong::editKey(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    case Qt::Key_Down:
+        moveSelection(1);
+        return true;
+    case Qt::Key_Up:
+        moveSelection(-1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_wndReport->GetFirstSelectedRecord())
+            return false; // the edit's own Enter: a new search
         pickOnEnter();
         return true;
+    default:
+        // Typing on leaves the rows; Enter then searches for the new text.
+        if (!key->text().isEmpty())
+            m_wndReport->ClearSelectedRows();
+        return false;
     }
-    return QDialog::eventFilter(watched, event);
+}
+
+bool CAutoDong::endsShowing(QObject* watched, const QEvent* event) const
+{
+    QWidget* pane = parentWidget();
+    if (!pane || !watched->isWidgetType())
+        return false;
+    const auto* widget = static_cast<const QWidget*>(watched);
+    const QWidget* window = pane->window();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return widget->window() == window; // the picker is a window of its own
+    case QEvent::Hide:
+        return widget == pane || widget->isAncestorOf(pane);
+    case QEvent::FocusOut: {
+        // Tabbing on to the next field; the picker taking the focus itself keeps it.
+        const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+        return widget == m_edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+    }
+    case QEvent::WindowStateChange:
+        return widget == window && window->isMinimized();
+    case QEvent::Move:
+    case QEvent::Resize:
+        return widget == window || widget == pane; // the edit moved away from under the picker
+    default:
+        return false;
+    }
+}
+
+bool CAutoDong::eventFilter(QObject* watched, QEvent* event)
+{
+    // The grid's keys (an object filter), and, while the picker shows, every event of the
+    // application (an application filter, see showEvent).
+    if (watched == m_wndReport || (m_wndReport && watched == m_wndReport->viewport())) {
+        if (isEnter(event)) {
+            pickOnEnter();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (!isVisible())
+        return false;
+    if (watched == m_edit && event->type() == QEvent::KeyPress)
+        return editKey(static_cast<const QKeyEvent*>(event));
+    if (endsShowing(watched, event))
+        hide();
+    return false;
+}
+
+void CAutoDong::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void CAutoDong::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
 }
 
 void CAutoDong::keyPressEvent(QKeyEvent* event)
@@ -222,4 +337,6 @@ void CAutoDong::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_wndReport)
         m_wndReport->setGeometry(rect());
+    if (m_notice)
+        m_notice->setGeometry(rect());
 }

@@ -3,7 +3,12 @@
 // edit in which the clerk typed the search text. A click on a row, or Enter on the selected row,
 // hands the row's data object to the owner (signal Picked / PickedCustomer, delivered synchronously)
 // and then clears the selection. The picker never hides itself after a pick and never touches the
-// owner's fields; Escape and the close box hide it, the next search shows it again.
+// owner's fields. It can always be closed, with or without a window manager: Escape (in the picker
+// or in the edit it was shown under), the close box, a click elsewhere in the window of its pane,
+// tabbing on from the edit, and its pane hiding or that window being minimised, moved or resized
+// all hide it; the next search
+// shows it again. From that edit, Down and Up move through the rows and Enter picks the selected one.
+// A search that lists nothing shows a one-line notice in place of the grid.
 #include "search/CObjAddrData.h"
 #include "search/CObjCustomer.h"
 #include "search/GeoData.h"
@@ -13,6 +18,8 @@
 
 class CReportControl;
 class CReportRecord;
+class QKeyEvent;
+class QLabel;
 
 class CAutoDong : public QDialog
 {
@@ -43,7 +50,12 @@ public:
 
     // Places the picker under edit (400 x 270 pixels at the edit's left + 3, bottom + 7, in screen
     // coordinates), raises it and shows it without taking the focus; activate also activates it.
+    // While it shows, the keys of edit steer it (Escape, Down, Up, Enter).
     void ShowUnder(QWidget* edit, bool activate = false);
+
+    // The line shown in place of the rows after a search that listed nothing; empty while the
+    // rows show.
+    QString Notice() const;
 
     // Frees the results of the last address search.
     void ClearGeoResults();
@@ -70,12 +82,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setUpColumns();
     void pickOnEnter();
     void pick(CReportRecord* record);
+    // Shows the rows, or text in their place when the last search listed nothing.
+    void showResult(const QString& notice);
+    // The keys of the edit the picker was shown under; true when the picker used the key.
+    bool editKey(const QKeyEvent* key);
+    void moveSelection(int step);
+    // Whether event, seen anywhere in the application while the picker shows, means it must go.
+    bool endsShowing(QObject* watched, const QEvent* event) const;
 
     CReportControl* m_wndReport = nullptr;
+    QLabel* m_notice = nullptr;
     QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_edit; // the edit of the last ShowUnder
 };

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace keld {
 
 bool LoadGeoResults(const QString& text, GeoList& list, const GeoSettings& settings, GeoStatus* status)
@@ -36,6 +38,28 @@ bool GeocodeAddress(const QString& text, GeoList& list, const GeoSettings& setti
 bool GeocodeAddress(const QString& text, GeoList& list)
 {
     return GeocodeAddress(text, list, GeoSettings::Load());
+}
+
+QString GeoNotice(GeoStatus status)
+{
+    switch (status) {
+    case GeoStatus::Ok:
+        return {};
+    case GeoStatus::NoItems:
+        return u"검색 결과가 없습니다."_s;
+    case GeoStatus::Unreachable:
+    case GeoStatus::TimedOut:
+        return u"주소 검색 서비스가 응답하지 않습니다."_s;
+    case GeoStatus::HttpError:
+    case GeoStatus::TooLarge:
+    case GeoStatus::NotXml:
+    case GeoStatus::HasDtd:
+    case GeoStatus::ListMismatch:
+    case GeoStatus::TooDeep:
+    case GeoStatus::TooManyAttributes:
+        break;
+    }
+    return u"주소 검색 서비스의 응답을 읽을 수 없습니다."_s;
 }
 
 } // namespace keld

@@ -17,4 +17,8 @@ bool GeocodeAddress(const QString& text, GeoList& list, const GeoSettings& setti
                     GeoStatus* status = nullptr);
 bool GeocodeAddress(const QString& text, GeoList& list);
 
+// What the clerk is told when a search lists nothing, by why: no result, no answer from the
+// service, or an answer that could not be read. Empty for Ok.
+QString GeoNotice(GeoStatus status);
+
 } // namespace keld

@@ -1,5 +1,6 @@
 // The picker: columns by mode, rows sorted by "동" and numbered as shown, a click or Enter picks
-// at once and clears the selection, Escape hides, placement under the edit without taking focus.
+// at once and clears the selection, placement under the edit without taking focus, the keys of that
+// edit, the ways it hides, and the notice shown when a search lists nothing.
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "search/CAutoDong.h"
@@ -70,6 +71,11 @@ private Q_SLOTS:
     void clickPicksAtOnce();
     void enterPicksSelectedRowOnce();
     void escapeAndCloseBoxHide();
+    void hidesTheUsualWays_data();
+    void hidesTheUsualWays();
+    void keysOfTheEditSteerIt();
+    void noticeInPlaceOfRows_data();
+    void noticeInPlaceOfRows();
     void placedUnderEditWithoutFocus();
     void customerRows();
 
@@ -77,6 +83,8 @@ private:
     // A pane with two edits and its picker, in address mode unless told otherwise.
     void makePane(bool customerMode = false);
     void recordPicks();
+    // Shows the pane, searches (answered with rows) and shows the picker under the departure edit.
+    void showWithRows();
 
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<GeoTestServer> m_server;
@@ -304,6 +312,163 @@ void TestAutoDong::escapeAndCloseBoxHide()
     QVERIFY(m_picker->close());
     QVERIFY(alive);
     QVERIFY(!m_picker->isVisible());
+}
+
+void TestAutoDong::showWithRows()
+{
+    m_server->setXml(items({{u"부산 가람동"_s, u"가람동"_s}, {u"부산 나래동"_s, u"나래동"_s}}));
+    m_pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pane.get()));
+    m_start->setFocus();
+    m_picker->SearchAddress(u"동"_s, 1032);
+    m_picker->ShowUnder(m_start);
+    QVERIFY(QTest::qWaitForWindowExposed(m_picker));
+}
+
+void TestAutoDong::hidesTheUsualWays_data()
+{
+    // Without a window manager the picker has no close box: each of these must do on its own.
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("hides");
+    QTest::newRow("Escape in the edit") << u"escape"_s << true;
+    QTest::newRow("a click elsewhere in the window") << u"click"_s << true;
+    QTest::newRow("its pane hides") << u"hide"_s << true;
+    QTest::newRow("the window is minimised") << u"minimise"_s << true;
+    QTest::newRow("the window moves") << u"move"_s << true;
+    QTest::newRow("Tab to the next field") << u"tab"_s << true;
+    QTest::newRow("a click in another window") << u"other window"_s << false;
+    QTest::newRow("typing on in the edit") << u"type"_s << false;
+}
+
+void TestAutoDong::hidesTheUsualWays()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, hides);
+    makePane();
+    showWithRows();
+    QWidget other;
+    other.setGeometry(800, 100, 200, 100);
+    if (way == u"escape")
+        QTest::keyClick(m_start, Qt::Key_Escape);
+    else if (way == u"click")
+        QTest::mouseClick(m_pane.get(), Qt::LeftButton, {}, QPoint(400, 30));
+    else if (way == u"hide")
+        m_pane->hide();
+    else if (way == u"minimise")
+        m_pane->showMinimized();
+    else if (way == u"move")
+        m_pane->move(m_pane->pos() + QPoint(40, 0));
+    else if (way == u"tab") {
+        // The offscreen platform activated the picker on showing it; a window system leaves the
+        // pane active, the clerk in the edit.
+        QApplication::setActiveWindow(m_pane.get());
+        m_start->setFocus();
+        QCOMPARE(QApplication::focusWidget(), m_start);
+        QVERIFY(m_picker->isVisible());
+        QTest::keyClick(m_start, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_dest);
+    } else if (way == u"other window") {
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(10, 10));
+    } else if (way == u"type")
+        QTest::keyClicks(m_start, u"12"_s);
+    QTRY_COMPARE(m_picker->isVisible(), !hides);
+    QVERIFY(m_picks.isEmpty());
+    QVERIFY(m_pane->isVisible() || way == u"hide" || way == u"minimise");
+
+    // Hidden, it lets the application's events be, and the next search shows it again.
+    if (hides) {
+        m_pane->showNormal();
+        m_pane->show();
+        m_picker->SearchAddress(u"동"_s, 1032);
+        m_picker->ShowUnder(m_start);
+        QVERIFY(m_picker->isVisible());
+        QCOMPARE(m_picker->Report()->GetRowCount(), 2);
+    }
+}
+
+void TestAutoDong::keysOfTheEditSteerIt()
+{
+    makePane();
+    showWithRows();
+    CReportControl* report = m_picker->Report();
+    QCOMPARE(report->GetSelectedCount(), 0);
+    QTest::keyClick(m_start, Qt::Key_Down);
+    QCOMPARE(report->GetFirstSelectedRow(), 0);
+    QTest::keyClick(m_start, Qt::Key_Down);
+    QTest::keyClick(m_start, Qt::Key_Down); // stays on the last row
+    QCOMPARE(report->GetFirstSelectedRow(), 1);
+    QTest::keyClick(m_start, Qt::Key_Up);
+    QCOMPARE(report->GetFirstSelectedRow(), 0);
+    QTest::keyClick(m_start, Qt::Key_Up); // stays on the first row
+    QCOMPARE(report->GetFirstSelectedRow(), 0);
+    QTest::keyClick(m_start, Qt::Key_Down);
+
+    // Typing on leaves the rows: Enter is the edit's again (the pane's new search).
+    QTest::keyClicks(m_start, u"x"_s);
+    QCOMPARE(report->GetSelectedCount(), 0);
+    QTest::keyClick(m_start, Qt::Key_Return);
+    QVERIFY(m_picks.isEmpty());
+
+    QTest::keyClick(m_start, Qt::Key_Up); // from no selection: the last row
+    QCOMPARE(report->GetFirstSelectedRow(), 1);
+    QTest::keyClick(m_start, Qt::Key_Enter);
+    QCOMPARE(m_picks.size(), 1);
+    QCOMPARE(m_picks.front().address, u"부산 나래동"_s);
+    QCOMPARE(m_picks.front().requester, 1032);
+    QCOMPARE(report->GetSelectedCount(), 0);
+    QVERIFY(!m_picker->isVisible());
+
+    // Hidden, the picker leaves the edit's keys alone.
+    QTest::keyClick(m_start, Qt::Key_Down);
+    QTest::keyClick(m_start, Qt::Key_Return);
+    QCOMPARE(report->GetSelectedCount(), 0);
+    QCOMPARE(m_picks.size(), 1);
+}
+
+void TestAutoDong::noticeInPlaceOfRows_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("notice");
+    const QString noAnswer = u"주소 검색 서비스가 응답하지 않습니다."_s;
+    QTest::newRow("nothing found") << u"empty"_s << u"검색 결과가 없습니다."_s;
+    QTest::newRow("service unreachable") << u"dead"_s << noAnswer;
+    QTest::newRow("no answer in time") << u"silent"_s << noAnswer;
+    QTest::newRow("answer not readable") << u"broken"_s << u"주소 검색 서비스의 응답을 읽을 수 없습니다."_s;
+}
+
+void TestAutoDong::noticeInPlaceOfRows()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, notice);
+    makePane();
+    SetSettingValue(QString::fromLatin1(kGeoTimeoutKey), 300);
+    if (answer == u"empty")
+        m_server->setXml("<?xml version=\"1.0\"?><channel></channel>");
+    else if (answer == u"dead")
+        SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), GeoTestServer::deadBaseUrl());
+    else if (answer == u"silent")
+        m_server->setAnswer(GeoTestServer::Mode::Silent, {});
+    else
+        m_server->setXml("<channel><item>");
+    m_pane->show();
+    m_picker->SearchAddress(u"없는 주소"_s, 1032);
+    m_picker->ShowUnder(m_start);
+    QVERIFY(m_picker->isVisible());
+    QCOMPARE(m_picker->Notice(), notice);
+    QVERIFY(!m_picker->Report()->isVisible());
+
+    // It still hides the usual ways, and the next search with results shows the rows.
+    QTest::keyClick(m_start, Qt::Key_Escape);
+    QVERIFY(!m_picker->isVisible());
+    SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), m_server->baseUrl());
+    m_server->setXml(items({{u"부산 가람동"_s, u"가람동"_s}}));
+    m_picker->SearchAddress(u"가람"_s, 1032);
+    m_picker->ShowUnder(m_start);
+    QCOMPARE(m_picker->Notice(), QString());
+    QVERIFY(m_picker->Report()->isVisible());
+    QCOMPARE(m_picker->Report()->GetRowCount(), 1);
 }
 
 void TestAutoDong::placedUnderEditWithoutFocus()

@@ -75,6 +75,8 @@ void TestCustomerSearch::search()
     for (int i = 1; i <= ids.size(); ++i)
         numbers << QString::number(i);
     QCOMPARE(ColumnTexts(m_picker->Report(), 0), numbers);
+    // No customer found: a notice in place of the empty grid.
+    QCOMPARE(m_picker->Notice(), ids.isEmpty() ? u"검색 결과가 없습니다."_s : QString());
     QCOMPARE(m_fixture->messages.texts(), QStringList{});
 }
 
