@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
@@ -119,6 +120,19 @@ void CKELDDlg::OnInitDialog()
     const int H = height();
     Control(this, kPaneArea)->setGeometry(2, 82, W - 4, H - 84);
 
+    m_paneScroll = new QScrollArea(this);
+    m_paneScroll->setFrameShape(QFrame::NoFrame);
+    m_paneScroll->setFocusPolicy(Qt::NoFocus);
+    m_paneScroll->setWidgetResizable(true);
+    m_paneHost = new QWidget;
+    m_paneHost->setMinimumSize(MinimumPaneArea());
+    m_paneHost->setAutoFillBackground(true);
+    m_paneScroll->setWidget(m_paneHost);
+    m_paneScroll->viewport()->setAutoFillBackground(false);
+    m_paneHost->installEventFilter(this);
+    m_paneScroll->setGeometry(Control(this, kPaneArea)->geometry());
+    m_paneScroll->hide();
+
     m_pLogin = new CChildLogin(this); // its remembered sign-in comes with CompleteBuild()
     m_pLogin->setGeometry(LoginPaneRect(size(), m_pLogin->size()));
     m_pLogin->show();
@@ -135,11 +149,21 @@ void CKELDDlg::OnInitDialog()
     connect(m_btnMax, &QPushButton::clicked, this, &CKELDDlg::OnMaximize);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Restoring from the maximised start brings the template's size back, centred on the screen.
+    // Restoring from the maximised start gives a good part of the screen, never less than the
+    // panes need.
+    ApplyMinimumSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(RestoreRect(screen->availableGeometry(), minimumSize()));
     m_rcNormal = geometry();
     setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void CKELDDlg::ApplyMinimumSize()
+{
+    QSize least = MinimumClientSize(MinimumPaneArea());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        least = least.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(least);
 }
 
 void CKELDDlg::CompleteBuild(int version)
@@ -190,8 +214,8 @@ int CKELDDlg::ShowSection(int section)
         if (!next) {
             next = CreatePane(section);
             if (!next)
-                return 0; // no pane for this section yet: the window stays as it is
-            next->hide();
+                return 0;                // no pane for this section yet: the window stays as it is
+            next->setParent(m_paneHost); // hides it
             m_panes[section] = next;
         }
     }
@@ -200,6 +224,7 @@ int CKELDDlg::ShowSection(int section)
         current->hide();
 
     if (section == kSectionHome) {
+        m_paneScroll->hide();
         if (m_session.IsSignedIn())
             for (int id : kSectionButtons)
                 Control(this, id)->show();
@@ -208,7 +233,9 @@ int CKELDDlg::ShowSection(int section)
     } else {
         for (int id : kSectionButtons)
             Control(this, id)->hide();
-        next->setGeometry(Control(this, kPaneArea)->geometry());
+        m_paneScroll->show();
+        m_paneScroll->raise();
+        next->setGeometry(m_paneHost->rect());
         next->raise();
         next->show();
         m_strCaption = info->caption;
@@ -241,8 +268,7 @@ void CKELDDlg::resizeEvent(QResizeEvent* event)
     for (size_t i = 0; i < kSectionButtons.size(); ++i)
         Control(this, kSectionButtons[i])->setGeometry(l.sections[i]);
     Control(this, kPaneArea)->setGeometry(l.paneArea);
-    if (SectionPane* pane = Pane(m_nSection))
-        pane->setGeometry(l.paneArea);
+    m_paneScroll->setGeometry(l.paneArea);
     m_btnMin->setGeometry(l.minimize);
     m_btnMax->setGeometry(l.maximize);
     m_btnClose->setGeometry(l.close);
@@ -292,6 +318,12 @@ void CKELDDlg::paintEvent(QPaintEvent*)
 
 bool CKELDDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    // The shown pane fills the pane area, or the least size its scroll area keeps it at.
+    if (watched == m_paneHost && event->type() == QEvent::Resize) {
+        if (SectionPane* pane = Pane(m_nSection))
+            pane->setGeometry(m_paneHost->rect());
+        return false;
+    }
     // Escape must not close the main window, whichever of its controls has the focus.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* widget = qobject_cast<QWidget*>(watched);

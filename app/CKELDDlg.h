@@ -10,6 +10,7 @@
 #include <map>
 
 class CChildLogin;
+class QScrollArea;
 
 namespace keld {
 class KitButton;
@@ -69,6 +70,8 @@ private:
     void FitToScreen();
     void OnAbout();
     QRect CaptionRect() const;
+    // Sets the least size from the panes' templates, within the screen's available area.
+    void ApplyMinimumSize();
 
     keld::Session& m_session;
     std::map<int, keld::SectionPane*> m_panes; // owned; created on first use
@@ -84,4 +87,8 @@ private:
     int m_bLaidOut = 0;
     int m_nFocusTimer = 0; // Qt's number for timer 10001
     QRect m_rcNormal;      // the size and place to restore to
+    // The pane area: the shown pane fills it, and scrolls in it when the screen is too small for
+    // the pane's controls.
+    QScrollArea* m_paneScroll = nullptr;
+    QWidget* m_paneHost = nullptr; // the panes' parent, inside m_paneScroll
 };

@@ -39,4 +39,17 @@ QRect LoginPaneRect(const QSize& client, const QSize& paneSize)
     return QRect(QPoint(x, y), kLoginPaneSize);
 }
 
+QSize MinimumClientSize(const QSize& paneArea)
+{
+    const QSize aroundPane(4, kPaneTop + 2);
+    return (paneArea + aroundPane).expandedTo(kLoginPaneSize + QSize(0, kPaneTop));
+}
+
+QRect RestoreRect(const QRect& available, const QSize& minimum)
+{
+    const QSize size = (available.size() * 4 / 5).expandedTo(minimum).boundedTo(available.size());
+    const QSize room = available.size() - size;
+    return QRect(available.topLeft() + QPoint(room.width() / 2, room.height() / 2), size);
+}
+
 } // namespace keld

@@ -27,4 +27,11 @@ MainLayout ComputeMainLayout(const QSize& client, const QSize& topButton);
 // paneSize is the pane's size before the move (its template size the first time).
 QRect LoginPaneRect(const QSize& client, const QSize& paneSize);
 
+// The least client size: the pane area given, and the login pane, below the top bar.
+QSize MinimumClientSize(const QSize& paneArea);
+
+// Where the maximise button restores the window to on a screen's available area: four fifths of
+// it, at least minimum, at most the whole area, centred.
+QRect RestoreRect(const QRect& available, const QSize& minimum);
+
 } // namespace keld

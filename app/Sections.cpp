@@ -1,6 +1,8 @@
 #include "app/Sections.h"
 
 #include "order/CChildOrder.h"
+#include "order/OrderTemplate.h"
+#include "ui/DialogTemplate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -9,12 +11,14 @@ namespace keld {
 const std::vector<SectionInfo>& Sections()
 {
     // One line per section; a section whose pane does not exist yet leaves the home screen as it is.
+    // The pane's template sets how small the main window may get.
     static const std::vector<SectionInfo> sections{
-        {kSectionMileage, u"마일리지"_s, nullptr},
-        {kSectionPay, u"고객결제"_s, nullptr},
-        {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); }},
-        {kSectionCoupon, u"쿠폰조회"_s, nullptr},
-        {kSectionHistory, u"접수내역 조회"_s, nullptr},
+        {kSectionMileage, u"마일리지"_s, nullptr, nullptr},
+        {kSectionPay, u"고객결제"_s, nullptr, nullptr},
+        {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); },
+         &order::OrderTemplate},
+        {kSectionCoupon, u"쿠폰조회"_s, nullptr, nullptr},
+        {kSectionHistory, u"접수내역 조회"_s, nullptr, nullptr},
     };
     return sections;
 }
@@ -25,6 +29,15 @@ const SectionInfo* FindSection(int id)
         if (s.id == id)
             return &s;
     return nullptr;
+}
+
+QSize MinimumPaneArea()
+{
+    QSize area;
+    for (const auto& s : Sections())
+        if (s.layout)
+            area = area.expandedTo(TemplateMinimumSize(s.layout()));
+    return area;
 }
 
 } // namespace keld

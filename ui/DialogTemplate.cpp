@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -158,6 +159,18 @@ QRect DialogUnitsToPixels(const QRect& du, const QSizeF& base)
     const int right = px(du.x() + du.width(), base.width(), 4);
     const int bottom = px(du.y() + du.height(), base.height(), 8);
     return QRect(left, top, right - left, bottom - top);
+}
+
+QSize TemplateMinimumSize(const DialogTemplate& tmpl)
+{
+    constexpr int kMargin = 7; // dialog units
+    QRect extent;
+    for (const ControlSpec& c : tmpl.controls)
+        extent |= c.rect;
+    const QSize needed(std::min(extent.right() + 1 + kMargin, tmpl.size.width()),
+                       std::min(extent.bottom() + 1 + kMargin, tmpl.size.height()));
+    const QSizeF base = DialogBaseUnits(TemplateFont(tmpl.fontFamily, tmpl.pointSize));
+    return DialogUnitsToPixels(QRect(QPoint(0, 0), needed), base).size();
 }
 
 QString ControlName(int id)

@@ -85,6 +85,10 @@ QFont TemplateFont(const QString& family, int pointSize);
 QSizeF DialogBaseUnits(const QFont& font);
 QRect DialogUnitsToPixels(const QRect& du, const QSizeF& baseUnits);
 
+// The least size, in pixels, at which every control of the template shows whole: the controls'
+// extent and a dialog margin (7 units) right and below, never more than the template's own size.
+QSize TemplateMinimumSize(const DialogTemplate& tmpl);
+
 // Builds the template's controls on host: sets host's font, resizes it to the template size and
 // creates every control. Returns the base units used.
 QSizeF BuildTemplate(const DialogTemplate& tmpl, QWidget* host, const ControlFactory& factory = {});

@@ -1,6 +1,8 @@
-// The main window: section switching, the resize layout, Escape and the top-bar buttons.
+// The main window: section switching, the resize layout, its least and restored sizes, Escape and
+// the top-bar buttons.
 #include "app/CKELDDlg.h"
 #include "app/MainLayout.h"
+#include "app/Sections.h"
 #include "login/CChildLogin.h"
 #include "session/Session.h"
 #include "support/TestSupport.h"
@@ -11,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -84,6 +88,9 @@ private Q_SLOTS:
     void layout();
     void loginPanePlace_data();
     void loginPanePlace();
+    void restoreRect_data();
+    void restoreRect();
+    void leastSizeFromEveryPane();
     void windowFollowsLayout();
     void logoBeforeSignInKeepsLogin();
     void switchingSections();
@@ -178,6 +185,52 @@ void TestMainWindow::loginPanePlace()
     QCOMPARE(LoginPaneRect(client, pane), placed);
 }
 
+void TestMainWindow::restoreRect_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QRect>("restored");
+    QTest::newRow("four fifths, centred")
+        << QRect(0, 0, 1920, 1040) << QSize(800, 700) << QRect(192, 104, 1536, 832);
+    QTest::newRow("at least the least size")
+        << QRect(0, 0, 1280, 770) << QSize(830, 680) << QRect(128, 45, 1024, 680);
+    QTest::newRow("never beyond the screen")
+        << QRect(0, 30, 1024, 570) << QSize(830, 680) << QRect(97, 30, 830, 570);
+    QTest::newRow("a second screen's area")
+        << QRect(1920, 0, 1000, 1000) << QSize(100, 100) << QRect(2020, 100, 800, 800);
+}
+
+void TestMainWindow::restoreRect()
+{
+    QFETCH(QRect, available);
+    QFETCH(QSize, minimum);
+    QFETCH(QRect, restored);
+    QCOMPARE(RestoreRect(available, minimum), restored);
+}
+
+void TestMainWindow::leastSizeFromEveryPane()
+{
+    // Every section that has a pane names its template, so a new pane counts in the least size.
+    for (const SectionInfo& s : Sections())
+        QVERIFY2(!s.create || s.layout, qPrintable(s.caption));
+    const QSize area = MinimumPaneArea();
+    for (const SectionInfo& s : Sections()) {
+        if (!s.layout)
+            continue;
+        const QSize need = TemplateMinimumSize(s.layout());
+        QVERIFY(need.isValid());
+        QVERIFY(area.width() >= need.width() && area.height() >= need.height());
+    }
+    // Around the pane area: 2 pixels at the sides and below, the top bar above; the login pane
+    // fits too.
+    QCOMPARE(MinimumClientSize(QSize(900, 600)), QSize(904, 684));
+    QCOMPARE(MinimumClientSize(QSize(100, 100)), QSize(465, 397));
+
+    TestDlg dlg(*m_session);
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QCOMPARE(dlg.minimumSize(), MinimumClientSize(area).boundedTo(screen));
+}
+
 void TestMainWindow::windowFollowsLayout()
 {
     signIn();
@@ -186,13 +239,23 @@ void TestMainWindow::windowFollowsLayout()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     dlg.ShowSection(kSectionOrder);
     dlg.setWindowState(Qt::WindowNoState);
+    dlg.setMinimumSize(0, 0); // the layout at any size, here below the panes' least size
     dlg.resize(1100, 630);
     QTRY_COMPARE(dlg.size(), QSize(1100, 630));
 
     QCOMPARE(Control(&dlg, 1000)->geometry(), QRect(100, 130, 400, 200));
     QCOMPARE(Control(&dlg, 1003)->geometry(), QRect(600, 380, 400, 200));
     QCOMPARE(Control(&dlg, 1007)->geometry(), QRect(2, 82, 1096, 546));
-    QCOMPARE(pane(dlg, kSectionOrder)->geometry(), QRect(2, 82, 1096, 546));
+    const auto* scroll = dlg.findChild<QScrollArea*>();
+    QCOMPARE(scroll->geometry(), QRect(2, 82, 1096, 546));
+    // The pane starts at the area's corner and fills it, but never gets smaller than the panes'
+    // least size: 546 pixels are too few in height, so it scrolls.
+    CountingPane* order = pane(dlg, kSectionOrder);
+    QCOMPARE(order->mapTo(&dlg, QPoint(0, 0)), QPoint(2, 82));
+    QVERIFY(MinimumPaneArea().height() > 546);
+    QCOMPARE(order->height(), MinimumPaneArea().height());
+    QCOMPARE(order->width(), scroll->viewport()->width());
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
     QCOMPARE(Control(&dlg, 3)->geometry(), QRect(884, 0, 62, 44));
     QCOMPARE(Control(&dlg, 2)->geometry(), QRect(1028, 0, 67, 44));
     QCOMPARE(Control(&dlg, 1049)->pos(), QPoint(956, 60));
@@ -222,9 +285,9 @@ void TestMainWindow::switchingSections()
     QTest::mouseClick(Control<QPushButton>(&dlg, kSectionMileage), Qt::LeftButton);
     CountingPane* mileage = pane(dlg, kSectionMileage);
     QVERIFY(mileage);
-    QCOMPARE(mileage->parentWidget(), &dlg);
+    QCOMPARE(SectionHost(mileage), static_cast<ISectionHost*>(&dlg));
+    QCOMPARE(mileage->window(), &dlg);
     QVERIFY(mileage->isVisibleTo(&dlg));
-    QCOMPARE(mileage->geometry(), Control(&dlg, 1007)->geometry());
     QCOMPARE(mileage->searches, 1);
     QCOMPARE(dlg.SectionCaption(), u"마일리지"_s);
     QCOMPARE(shownSectionButtons(dlg), QList<int>{});
@@ -343,16 +406,17 @@ void TestMainWindow::startState()
 void TestMainWindow::maximiseButtonToggles()
 {
     TestDlg dlg(*m_session);
-    const QSize templateSize = dlg.size();
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     const QRect screen = dlg.screen()->availableGeometry();
     QTRY_COMPARE(dlg.geometry(), screen);
 
-    // Restore goes back to the template's size, however the window was started.
+    // Restore gives four fifths of the screen, or the least size when that is more, however the
+    // window was started.
     QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
     QVERIFY(!dlg.isMaximized());
-    QTRY_COMPARE(dlg.size(), templateSize);
+    QTRY_COMPARE(dlg.geometry(), RestoreRect(screen, dlg.minimumSize()));
+    QVERIFY(dlg.width() >= dlg.minimumWidth() && dlg.height() >= dlg.minimumHeight());
     QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
     QVERIFY(dlg.isMaximized());
     QTRY_COMPARE(dlg.geometry(), screen);
