@@ -350,9 +350,14 @@ void CChildOrder::OnSubmit()
 void CChildOrder::OnCancelOrder()
 {
     const auto* record = dynamic_cast<const CRecordOrder*>(m_wndReport->GetFirstSelectedRecord());
-    if (!record || record->m_nOrderNo < 1)
+    if (!record || record->m_nOrderNo < 1) {
+        keld::AppMessage(u"취소할 오더를 선택해 주세요."_s);
         return;
+    }
     const int orderNo = record->m_nOrderNo; // the record goes with the reload below
+    // A cancellation cannot be undone: the clerk confirms it once.
+    if (keld::AppQuestion(u"선택한 오더를 취소하시겠습니까?"_s) != keld::MessageAnswer::Yes)
+        return;
     keld::WriteOutcome outcome;
     {
         Waiting waiting(*this);

@@ -1,8 +1,13 @@
 // The driver order pane against the reference database, with the geocoding service played by a
 // small HTTP server on loopback: order entry (searches, picks, the call counter, the submit series
-// and its failures) and today's orders (filters, reloads, cancellation).
+// and its failures), today's orders (filters, reloads, cancellation), and the pane in the main
+// window (its least size, the picker on section switches and minimising).
+#include "app/CKELDDlg.h"
+#include "app/MainLayout.h"
+#include "app/Sections.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
+#include "login/CChildLogin.h"
 #include "order/CChildOrder.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderTemplate.h"
@@ -17,6 +22,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -114,12 +121,18 @@ private Q_SLOTS:
     // today's orders
     void stateFilters_data();
     void stateFilters();
-    void cancelWithoutSelectionDoesNothing();
-    void cancelAcceptedReloadsWithoutMessage();
+    void cancelWithoutSelectionSaysSo();
+    void cancelAsksFirst_data();
+    void cancelAsksFirst();
     void cancelRefusedShowsServerTextAndReloads();
     void cancelWithoutAnswerRowSaysUnknown();
     void historyButtonShowsHistorySection();
     void listFollowsPaneSize();
+
+    // in the main window
+    void leastWindowShowsTheWholeForm();
+    void pickerGoesWithThePane_data();
+    void pickerGoesWithThePane();
 
 private:
     QLineEdit* edit(int id) const { return Control<QLineEdit>(m_pane, id); }
@@ -536,22 +549,32 @@ void TestChildOrder::stateFilters()
     QCOMPARE(std::set<int>(shown.begin(), shown.end()), std::set<int>(states.begin(), states.end()));
 }
 
-void TestChildOrder::cancelWithoutSelectionDoesNothing()
+void TestChildOrder::cancelWithoutSelectionSaysSo()
 {
     m_pane->OnSearch();
     QVERIFY(m_pane->m_wndReport->GetRowCount() > 0);
     const QString before =
         RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    m_messages->queueAnswer(MessageAnswer::Yes); // there must be no question to take it
     click(kBtnCancelOrder);
-    QVERIFY(m_messages->messages().isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList{u"취소할 오더를 선택해 주세요."_s});
+    QCOMPARE(m_messages->messages().first().buttons, MessageButtons::Ok);
     QCOMPARE(resets.size(), 0);
     QCOMPARE(RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s),
              before);
 }
 
-void TestChildOrder::cancelAcceptedReloadsWithoutMessage()
+void TestChildOrder::cancelAsksFirst_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes cancels and reloads") << true;
+    QTest::newRow("no changes nothing") << false;
+}
+
+void TestChildOrder::cancelAsksFirst()
+{
+    QFETCH(bool, yes);
     m_pane->OnSearch();
     const QList<int> states = shownStates();
     const int row = int(states.indexOf(0));
@@ -559,10 +582,22 @@ void TestChildOrder::cancelAcceptedReloadsWithoutMessage()
     const int orderNo = static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(row))->m_nOrderNo;
     m_pane->m_wndReport->SelectRow(row);
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    m_messages->queueAnswer(yes ? MessageAnswer::Yes : MessageAnswer::No);
     click(kBtnCancelOrder);
-    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
-    QCOMPARE(RefDb::Psql(u"SELECT state FROM keld.orders WHERE order_no = %1"_s.arg(orderNo)), u"7"_s);
-    QCOMPARE(reloadsSince(resets), 1);
+
+    // One question, and nothing more: a done cancellation shows no message.
+    QCOMPARE(m_messages->texts(), QStringList{u"선택한 오더를 취소하시겠습니까?"_s});
+    const Message& asked = m_messages->messages().first();
+    QCOMPARE(asked.buttons, MessageButtons::YesNo);
+    QCOMPARE(asked.icon, MessageIcon::Question);
+    QCOMPARE(asked.caption, ProgramName());
+    QCOMPARE(RefDb::Psql(u"SELECT state FROM keld.orders WHERE order_no = %1"_s.arg(orderNo)),
+             yes ? u"7"_s : u"0"_s);
+    QCOMPARE(reloadsSince(resets), yes ? 1 : 0);
+    if (!yes) {
+        QCOMPARE(m_pane->m_wndReport->GetFirstSelectedRow(), row); // the clerk's choice stays
+        return;
+    }
     for (int r = 0; r < m_pane->m_wndReport->GetRowCount(); ++r) {
         const auto* record = static_cast<CRecordOrder*>(m_pane->m_wndReport->GetRecordAt(r));
         if (record->m_nOrderNo == orderNo)
@@ -577,9 +612,11 @@ void TestChildOrder::cancelRefusedShowsServerTextAndReloads()
     QVERIFY(row >= 0);
     m_pane->m_wndReport->SelectRow(row);
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    m_messages->queueAnswer(MessageAnswer::Yes);
     click(kBtnCancelOrder);
     QCOMPARE(m_messages->texts(),
-             QStringList{u"배차된 오더는 취소할 수 없습니다. 상황실로 연락해 주세요."_s});
+             (QStringList{u"선택한 오더를 취소하시겠습니까?"_s,
+                          u"배차된 오더는 취소할 수 없습니다. 상황실로 연락해 주세요."_s}));
     QCOMPARE(reloadsSince(resets), 1);
 }
 
@@ -591,9 +628,10 @@ void TestChildOrder::cancelWithoutAnswerRowSaysUnknown()
     m_pane->OnSearch();
     m_pane->m_wndReport->SelectRow(0);
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    m_messages->queueAnswer(MessageAnswer::Yes);
     click(kBtnCancelOrder);
-    QCOMPARE(m_messages->texts(),
-             QStringList{u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s});
+    QCOMPARE(m_messages->texts().value(1),
+             u"오더 취소 결과를 알 수 없습니다. 오더 목록에서 오더 상태를 확인해 주세요."_s);
     QCOMPARE(reloadsSince(resets), 1);
 }
 
@@ -610,6 +648,105 @@ void TestChildOrder::listFollowsPaneSize()
     m_pane->resize(1000, 500);
     QCOMPARE(m_pane->m_wndReport->geometry(), QRect(320, 80, 680, 340));
     QCOMPARE(Control<QLineEdit>(m_pane, kEditStart)->isVisible(), true);
+}
+
+void TestChildOrder::leastWindowShowsTheWholeForm()
+{
+    CKELDDlg dlg(m_host->session);
+    dlg.LoginPane()->hide();
+    dlg.ShowSection(kSectionOrder);
+    QVERIFY(m_messages->messages().isEmpty());
+    auto* pane = static_cast<CChildOrder*>(dlg.Pane(kSectionOrder));
+    QCOMPARE(SectionHost(pane), static_cast<ISectionHost*>(&dlg));
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+    // The least size comes from the template: more than the 1100 x 630 window of old in height.
+    const QSize least = MinimumClientSize(MinimumPaneArea());
+    QVERIFY2(least.height() > 630, qPrintable(u"%1 x %2"_s.arg(least.width()).arg(least.height())));
+    const QSize screen = dlg.screen()->availableGeometry().size();
+    QCOMPARE(dlg.minimumSize(), least.boundedTo(screen));
+
+    // At that size every control of the form lies inside the window, "접수하기" among them, with
+    // nothing to scroll.
+    dlg.setWindowState(Qt::WindowNoState);
+    dlg.setMinimumSize(least); // a screen smaller than that is the next case
+    dlg.resize(least);
+    QTRY_COMPARE(dlg.size(), least);
+    auto* scroll = dlg.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QTRY_VERIFY(!scroll->verticalScrollBar()->isVisible() && !scroll->horizontalScrollBar()->isVisible());
+    for (const ControlSpec& c : OrderTemplate().controls) {
+        if (c.id == kNoId)
+            continue;
+        const QWidget* w = Control(pane, c.id);
+        const QRect inWindow(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+        QVERIFY2(dlg.rect().contains(inWindow), qPrintable(ControlName(c.id)));
+    }
+    QCOMPARE(Control<QAbstractButton>(pane, kBtnSubmit)->text(), u"접수하기"_s);
+
+    // Smaller than that (a small screen), the pane keeps its size and scrolls.
+    dlg.setMinimumSize(0, 0);
+    dlg.resize(least - QSize(100, 100));
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+    QVERIFY(pane->height() >= least.height() - 84);
+    scroll->ensureWidgetVisible(Control(pane, kBtnSubmit));
+    const QWidget* submit = Control(pane, kBtnSubmit);
+    QVERIFY(scroll->viewport()->rect().contains(
+        QRect(submit->mapTo(scroll->viewport(), QPoint(0, 0)), submit->size())));
+}
+
+void TestChildOrder::pickerGoesWithThePane_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Escape in the edit") << u"escape"_s;
+    QTest::newRow("switching home") << u"home"_s;
+    QTest::newRow("the order history button") << u"history"_s;
+    QTest::newRow("minimising") << u"minimise"_s;
+}
+
+void TestChildOrder::pickerGoesWithThePane()
+{
+    // The pane in the main window, which keeps Escape from closing itself: the picker shown under
+    // the destination goes the usual ways, and no pick comes of it.
+    QFETCH(QString, way);
+    CKELDDlg dlg(m_host->session);
+    dlg.LoginPane()->hide();
+    dlg.ShowSection(kSectionOrder);
+    auto* pane = static_cast<CChildOrder*>(dlg.Pane(kSectionOrder));
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    m_geo->setXml(kDestinationXml);
+    QLineEdit* dest = Control<QLineEdit>(pane, kEditDest);
+    dest->setFocus();
+    dest->setText(u"해운대"_s);
+    QTest::keyClick(dest, Qt::Key_Return);
+    QVERIFY(pane->m_wndPicker.isVisible());
+
+    if (way == u"escape")
+        QTest::keyClick(dest, Qt::Key_Escape);
+    else if (way == u"home")
+        dlg.ShowSection(kSectionHome); // as the logo button does, without its click
+    else if (way == u"history")
+        QTest::mouseClick(Control<QAbstractButton>(pane, kBtnHistory), Qt::LeftButton);
+    else if (way == u"minimise")
+        dlg.showMinimized(); // as the minimise button does, without its click
+    QTRY_VERIFY(!pane->m_wndPicker.isVisible());
+    QCOMPARE(dest->text(), u"해운대"_s);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(m_messages->messages().isEmpty());
+
+    // Back in the pane, Down and Enter in the edit pick by keyboard.
+    dlg.showNormal();
+    dlg.ShowSection(kSectionOrder);
+    dest->setFocus();
+    QTest::keyClick(dest, Qt::Key_Return);
+    QVERIFY(pane->m_wndPicker.isVisible());
+    QTest::keyClick(dest, Qt::Key_Down);
+    QTest::keyClick(dest, Qt::Key_Return);
+    QCOMPARE(dest->text(), kDestinationTitle);
+    QVERIFY(!pane->m_wndPicker.isVisible());
 }
 
 int main(int argc, char** argv)
