@@ -2,11 +2,13 @@
 // the running index, row shading, the model's consistency, clicks, selection and column sizing.
 #include "grid/ReportCells.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportLayout.h"
 #include "grid/ReportSetup.h"
 #include "grid/RowShading.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void clicks();
     void selectionFollowsSort();
     void columnsShareWidth();
+    void captionKeepsColumnAlignment_data();
+    void captionKeepsColumnAlignment();
     void poolReturnsBlocksWhenEmpty();
 };
 
@@ -433,6 +437,62 @@ void TestReportControl::columnsShareWidth()
     // Narrower: still filling, still in proportion.
     report.resize(300, 270);
     QCOMPARE(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), report.viewport()->width());
+}
+
+void TestReportControl::captionKeepsColumnAlignment_data()
+{
+    // Cells keep their column's alignment whatever the script of their text.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alignment");
+    const QList<std::pair<const char*, QString>> texts{{"Latin", u"Haeundae-ro 264"_s},
+                                                       {"Korean", u"해운대해변로 264"_s},
+                                                       {"digits first", u"264 해운대"_s},
+                                                       {"Latin then Korean", u"Busan 해운대"_s}};
+    const QList<std::pair<const char*, int>> alignments{
+        {"right", Qt::AlignRight}, {"left", Qt::AlignLeft}, {"centre", Qt::AlignHCenter}};
+    for (const auto& [alignName, alignment] : alignments)
+        for (const auto& [textName, text] : texts)
+            QTest::addRow("%s, %s", textName, alignName) << text << alignment;
+}
+
+void TestReportControl::captionKeepsColumnAlignment()
+{
+    QFETCH(QString, text);
+    QFETCH(int, alignment);
+    QImage image(400, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QRect cell(50, 0, 300, 30);
+    CItemText item(text);
+    {
+        QPainter painter(&image);
+        painter.setFont(QFont(u"NanumGothic"_s, 10));
+        painter.setPen(Qt::black);
+        CReportDrawArgs args;
+        args.pPainter = &painter;
+        args.rcItem = cell;
+        args.pItem = &item;
+        CReportItemMetrics metrics;
+        metrics.strText = item.GetCaption();
+        metrics.nAlignment = Qt::Alignment(alignment) | Qt::AlignVCenter;
+        item.OnDrawCaption(&args, &metrics);
+    }
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY(right >= left);
+    const QRect room = cell.adjusted(kCellPadding, 0, -kCellPadding, 0);
+    const QString where = u"ink %1..%2 in %3..%4"_s.arg(left).arg(right).arg(room.left()).arg(room.right());
+    if (alignment == Qt::AlignRight)
+        QVERIFY2(right <= room.right() && right >= room.right() - 3, qPrintable(where));
+    else if (alignment == Qt::AlignLeft)
+        QVERIFY2(left >= room.left() && left <= room.left() + 3, qPrintable(where));
+    else
+        QVERIFY2(qAbs((left + right) / 2 - room.center().x()) <= 3, qPrintable(where));
 }
 
 void TestReportControl::poolReturnsBlocksWhenEmpty()
