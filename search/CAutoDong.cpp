@@ -189,19 +189,42 @@ QString CAutoDong::Notice() const
 void CAutoDong::ShowUnder(QWidget* edit, bool activate)
 {
     m_edit = edit;
-    const QPoint topLeft = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
-    const QSize outer(400, 270);
-    setGeometry(QRect(topLeft, outer));
+    m_placeAt = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
+    m_placeTries = 0;
+    m_placing.start();
+    place(); // with the frame as last seen: none before the first showing
     show();
-    // 400 x 270 is the whole window; take the frame the window system added off the inside.
-    const QRect frame = frameGeometry();
-    if (frame.size() != size()) {
-        resize(outer - (frame.size() - size()));
-        move(topLeft);
-    }
+    place(); // with the frame the window system has added by now
     raise();
     if (activate)
         activateWindow();
+}
+
+void CAutoDong::place()
+{
+    // 400 x 270 is the whole window, frame included, with the frame's corner at m_placeAt (move
+    // places the frame, so a window manager puts its title bar below the edit, not over it).
+    const QSize frame = frameGeometry().size() - size();
+    resize(QSize(400, 270) - frame);
+    move(m_placeAt);
+}
+
+void CAutoDong::settle()
+{
+    // A window manager reports its frame a moment after the window shows: place it again then,
+    // a few times at most, and only just after showing, so a picker the clerk moved stays put.
+    if (!isVisible() || !m_placing.isValid() || m_placing.elapsed() > 1000 || m_placeTries >= 3)
+        return;
+    if (frameGeometry() == QRect(m_placeAt, QSize(400, 270)))
+        return;
+    ++m_placeTries;
+    place();
+}
+
+void CAutoDong::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    settle();
 }
 
 void CAutoDong::pickOnEnter()
@@ -339,4 +362,5 @@ void CAutoDong::resizeEvent(QResizeEvent* event)
         m_wndReport->setGeometry(rect());
     if (m_notice)
         m_notice->setGeometry(rect());
+    settle();
 }

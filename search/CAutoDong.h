@@ -14,6 +14,7 @@
 #include "search/GeoData.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 
 class CReportControl;
@@ -82,6 +83,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -94,6 +96,10 @@ private:
     // The keys of the edit the picker was shown under; true when the picker used the key.
     bool editKey(const QKeyEvent* key);
     void moveSelection(int step);
+    // Puts the whole window, frame included, at m_placeAt; settle does it again once a window
+    // manager has framed it.
+    void place();
+    void settle();
     // Whether event, seen anywhere in the application while the picker shows, means it must go.
     bool endsShowing(QObject* watched, const QEvent* event) const;
 
@@ -101,4 +107,7 @@ private:
     QLabel* m_notice = nullptr;
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_edit; // the edit of the last ShowUnder
+    QPoint m_placeAt;         // where ShowUnder puts the window's top-left corner, frame included
+    QElapsedTimer m_placing;  // since the last ShowUnder
+    int m_placeTries = 0;
 };
