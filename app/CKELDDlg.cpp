@@ -280,7 +280,11 @@ void CKELDDlg::resizeEvent(QResizeEvent* event)
 
 void CKELDDlg::OnMaximize()
 {
-    if (isMaximized()) {
+    // A window manager may leave the window covering the screen without calling it maximised
+    // (openbox does with this frameless window): that counts as maximised too, or the button
+    // could never restore it.
+    const QScreen* s = screen();
+    if (isMaximized() || (s && geometry() == s->availableGeometry())) {
         setWindowState(windowState() & ~Qt::WindowMaximized);
         setGeometry(m_rcNormal);
     } else {

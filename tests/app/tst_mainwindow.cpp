@@ -420,6 +420,17 @@ void TestMainWindow::maximiseButtonToggles()
     QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
     QVERIFY(dlg.isMaximized());
     QTRY_COMPARE(dlg.geometry(), screen);
+
+    // Covering the screen without the maximised state (a window manager that keeps it to
+    // itself): the button restores all the same.
+    dlg.setWindowState(Qt::WindowNoState);
+    dlg.setGeometry(screen);
+    QTRY_COMPARE(dlg.geometry(), screen);
+    QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
+    QTRY_COMPARE(dlg.geometry(), RestoreRect(screen, dlg.minimumSize()));
+    QTest::mouseClick(Control<QPushButton>(&dlg, 4), Qt::LeftButton);
+    QVERIFY(dlg.isMaximized());
+    QTRY_COMPARE(dlg.geometry(), screen);
     // The layout followed: the close button sits at the right edge.
     QCOMPARE(Control(&dlg, 2)->geometry().right(), screen.width() - 6);
 }
