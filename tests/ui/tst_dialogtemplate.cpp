@@ -1,4 +1,5 @@
-// Templates as data: unit conversion, names, groups and tab order.
+// Templates as data: unit conversion, the least size that shows every control, names, groups and
+// tab order.
 #include "ui/DialogTemplate.h"
 
 #include <QLineEdit>
@@ -14,6 +15,8 @@ class TestDialogTemplate : public QObject
 private Q_SLOTS:
     void unitsToPixels_data();
     void unitsToPixels();
+    void minimumSize_data();
+    void minimumSize();
     void build();
 };
 
@@ -33,6 +36,28 @@ void TestDialogTemplate::unitsToPixels()
     QFETCH(QSizeF, base);
     QFETCH(QRect, px);
     QCOMPARE(DialogUnitsToPixels(du, base), px);
+}
+
+void TestDialogTemplate::minimumSize_data()
+{
+    QTest::addColumn<QRect>("lowest"); // the control furthest right and down
+    QTest::addColumn<QSize>("needed"); // dialog units
+    // A 200 x 100 template; the controls' extent and 7 units right and below, at most the template.
+    QTest::newRow("room to spare") << QRect(10, 10, 100, 50) << QSize(117, 67);
+    QTest::newRow("up to the template") << QRect(150, 60, 48, 38) << QSize(200, 100);
+    QTest::newRow("beyond the template") << QRect(190, 95, 40, 20) << QSize(200, 100);
+}
+
+void TestDialogTemplate::minimumSize()
+{
+    QFETCH(QRect, lowest);
+    QFETCH(QSize, needed);
+    const DialogTemplate tmpl{
+        901, u"굴림"_s,
+        10,  {200, 100},
+        {},  {{1, ControlKind::Static, {}, {5, 5, 20, 8}, 0}, {2, ControlKind::Edit, {}, lowest, 0}}};
+    const QSizeF base = DialogBaseUnits(TemplateFont(tmpl.fontFamily, tmpl.pointSize));
+    QCOMPARE(TemplateMinimumSize(tmpl), DialogUnitsToPixels(QRect(QPoint(0, 0), needed), base).size());
 }
 
 void TestDialogTemplate::build()
