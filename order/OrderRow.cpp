@@ -3,28 +3,9 @@
 #include "db/CDbQuery.h"
 #include "db/ColumnBinder.h"
 #include "db/FetchedText.h"
-#include "db/OleDate.h"
+#include "grid/FetchedValue.h"
 
 #include <cstring>
-
-namespace {
-
-void fixNumber(SQLINTEGER& value, SQLLEN indicator)
-{
-    if (indicator == SQL_NULL_DATA)
-        value = 0;
-}
-
-void fixDate(keld::DateValue& date, SQLLEN indicator)
-{
-    if (indicator == SQL_NULL_DATA) {
-        date.valid = false;
-        return;
-    }
-    date = keld::AddDays(keld::DateValue{date.dt, true}, keld::kServerToOleDays);
-}
-
-} // namespace
 
 void ClearRow(OrderRow& row)
 {
@@ -63,10 +44,10 @@ void FixRow(OrderRow& row)
 {
     keld::TerminateFetchedText(row.szStart, row.nStartLen);
     keld::TerminateFetchedText(row.szDest, row.nDestLen);
-    fixNumber(row.nOrderNo, row.nInd[0]);
-    fixNumber(row.nState, row.nInd[1]);
-    fixNumber(row.nAmount, row.nInd[2]);
-    fixNumber(row.nDriverNo, row.nInd[3]);
-    fixDate(row.dtOrder, row.nInd[4]);
-    fixDate(row.dtEnd, row.nInd[5]);
+    keld::FixFetchedNumber(row.nOrderNo, row.nInd[0]);
+    keld::FixFetchedNumber(row.nState, row.nInd[1]);
+    keld::FixFetchedNumber(row.nAmount, row.nInd[2]);
+    keld::FixFetchedNumber(row.nDriverNo, row.nInd[3]);
+    keld::FixFetchedDate(row.dtOrder, row.nInd[4]);
+    keld::FixFetchedDate(row.dtEnd, row.nInd[5]);
 }
