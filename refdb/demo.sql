@@ -87,7 +87,8 @@ SELECT t.partner_id, p.phone, t.departure, t.destination, p.pos_x, p.pos_y, t.ca
  CROSS JOIN base b
  ORDER BY t.ago_min DESC, t.call_no;
 
--- Orders of the past three months: mostly finished, some cancelled.
+-- Orders of the past six months: mostly finished, some cancelled by the
+-- customer (7) or by the call centre (8).
 WITH places (n, addr) AS (VALUES
     (0, '부산광역시 해운대구 해운대해변로 264'),
     (1, '부산광역시 수영구 광안해변로 219'),
@@ -101,10 +102,10 @@ WITH places (n, addr) AS (VALUES
     (9, '부산광역시 금정구 부산대학로63번길 2')),
 past AS (
     SELECT i,
-           date_trunc('day', now()) - make_interval(days => 1 + (i * 37) % 90)
+           date_trunc('day', now()) - make_interval(days => 1 + (i * 37) % 180)
                + make_interval(mins => 18 * 60 + (i * 53) % 330) AS at,
            CASE WHEN i % 10 = 0 THEN 7 WHEN i % 13 = 0 THEN 8 ELSE 6 END AS state
-      FROM generate_series(1, 60) AS i)
+      FROM generate_series(1, 150) AS i)
 INSERT INTO orders (partner_id, phone, departure, destination, pos_x, pos_y, call_no, call_count,
                     memo, transmission, driver_sex, state, amount, driver_no, ordered_at, ended_at)
 SELECT 1001, '0518081234',
@@ -168,6 +169,13 @@ VALUES
     (1001, 'KD-REVIEW-0005', '고객 후기 감사 쿠폰', '다음 접수 1건 2,000원 할인',
      '유효기간 내 1회', '', '본사 고객센터',
      date_trunc('day', now()) - interval '2 days', date_trunc('day', now()) + interval '28 days', NULL),
+    (1001, 'KD-YEAREND-0006', '2026 연말연시 안전귀가 캠페인 참여 가맹점 전용 대리운전 요금 할인 쿠폰 (부산·경남 전 지역 심야 포함)',
+     '연말연시 안전귀가 캠페인 기간 동안 이 쿠폰을 등록한 가맹점에서 접수한 대리운전 오더는 건당 요금에서 3,000원이 할인됩니다. 할인은 오더가 정상 종료된 뒤 가맹점 마일리지로 적립되며, 취소되었거나 기사 배차 전에 종료된 오더에는 적용되지 않습니다. 심야 할증 시간대(00:00~05:00)에도 사용할 수 있고, 부산·경남·울산 전 지역에서 유효합니다. 다른 할인 쿠폰과 함께 쓸 수 없으며 문의는 본부 상황실(1588-0000)로 해 주십시오.',
+     '캠페인 기간 중 가맹점당 1매', '', '본사 마케팅팀',
+     date_trunc('day', now()) - interval '5 days', date_trunc('day', now()) + interval '55 days' - interval '1 minute', NULL),
+    (1001, 'KD-SUMMER-0007', '여름 휴가철 장거리 할인', '50km 이상 장거리 오더 5,000원 할인',
+     '장거리 오더 1건', '', '부산 본부',
+     date_trunc('day', now()) - interval '150 days', date_trunc('day', now()) - interval '120 days', NULL),
     (1002, 'KD-WELCOME-1002', '신규 가맹 환영 쿠폰', '대리운전 요금 5,000원 할인',
      '1회 사용', '', '부산 본부',
      date_trunc('day', now()) - interval '10 days', date_trunc('day', now()) + interval '50 days', NULL);

@@ -496,7 +496,7 @@ expect "transfer list: the other shop sees its own transfer" "sea_lover" \
 
 reset_db
 expect "coupons: current first, then not yet valid, then used and expired" \
-    "사용가능,사용가능,사용전,사용완료,기간만료" \
+    "사용가능,사용가능,사용가능,사용전,사용완료,기간만료,기간만료" \
     "$(q "SELECT string_agg(state, ',') FROM xf_partner_coupon_list_get_partnerweb(10, 1001)")"
 q "INSERT INTO coupons (partner_id, code, name, content, terms, note, issuer, starts_at, ends_at)
    VALUES (1001, 'C-1', '이름', '내용', '조건', '비고', '발행', '2017-05-10 00:00', '2017-05-10 18:00')" >/dev/null
@@ -521,6 +521,13 @@ expect "demo: a copy made days later moves the demo to today" "0 / 3 / 12" \
 reset_db
 expect "demo: today's orders of the demo shop cover every state" "0,1,2,3,4,5,6,7,8" \
     "$(q "SELECT string_agg(DISTINCT state::text, ',') FROM xf_partner_todayorderget_partnerweb(10, 1001, 255)")"
+expect "demo: the demo shop's past orders end in every final state over six months" "6,7,8 / t" \
+    "$(q "SELECT string_agg(DISTINCT state::text, ',') FROM xf_partner_orderlistget_partnerweb(10, 1001, $TODAY - 183, $TODAY, 0)") / $(
+       q "SELECT count(DISTINCT date_trunc('month', ordered_at)) >= 6 FROM orders WHERE partner_id = 1001 AND ordered_at < current_date")"
+expect "demo: coupons with a name and a content near their limits, a shop of four digits" "61 / 250 / 1,001" \
+    "$(q "SELECT max(length(name)) FROM xf_partner_coupon_list_get_partnerweb(10, 1001)") / $(
+       q "SELECT max(length(content)) FROM xf_partner_coupon_list_get_partnerweb(10, 1001)") / $(
+       q "SELECT DISTINCT thousands(shop_id) FROM xf_partner_coupon_list_get_partnerweb(10, 1001)")"
 
 # --- the client role --------------------------------------------------------------------------------------
 
