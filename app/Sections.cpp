@@ -1,5 +1,7 @@
 #include "app/Sections.h"
 
+#include "history/CChildList.h"
+#include "history/HistoryTemplate.h"
 #include "order/CChildOrder.h"
 #include "order/OrderTemplate.h"
 #include "ui/DialogTemplate.h"
@@ -18,7 +20,8 @@ const std::vector<SectionInfo>& Sections()
         {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); },
          &order::OrderTemplate},
         {kSectionCoupon, u"쿠폰조회"_s, nullptr, nullptr},
-        {kSectionHistory, u"접수내역 조회"_s, nullptr, nullptr},
+        {kSectionHistory, u"접수내역 조회"_s, [](QWidget* w) -> SectionPane* { return new CChildList(w); },
+         &history::HistoryTemplate},
     };
     return sections;
 }
