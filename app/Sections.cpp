@@ -1,5 +1,7 @@
 #include "app/Sections.h"
 
+#include "coupon/CChildCupon.h"
+#include "coupon/CouponTemplate.h"
 #include "history/CChildList.h"
 #include "history/HistoryTemplate.h"
 #include "order/CChildOrder.h"
@@ -19,7 +21,8 @@ const std::vector<SectionInfo>& Sections()
         {kSectionPay, u"고객결제"_s, nullptr, nullptr},
         {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); },
          &order::OrderTemplate},
-        {kSectionCoupon, u"쿠폰조회"_s, nullptr, nullptr},
+        {kSectionCoupon, u"쿠폰조회"_s, [](QWidget* w) -> SectionPane* { return new CChildCupon(w); },
+         &coupon::CouponTemplate},
         {kSectionHistory, u"접수내역 조회"_s, [](QWidget* w) -> SectionPane* { return new CChildList(w); },
          &history::HistoryTemplate},
     };

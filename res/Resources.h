@@ -11,6 +11,7 @@ inline constexpr int kImageMinimize = 137;   // 24 × 24
 inline constexpr int kImageMaximize = 138;   // 24 × 24
 inline constexpr int kImageClose = 139;      // 24 × 24
 inline constexpr int kImageSubmit = 140;     // 48 × 48, an arrow into a tray: the order button
+inline constexpr int kImageCoupon = 141;     // 24 × 24, a coupon under a magnifier: the coupon search
 inline constexpr int kImageRefresh = 142;    // 48 × 48, a magnifier: the lists' search buttons
 inline constexpr int kImageFind = 143;       // 40 × 40, a magnifier: the address search buttons
 inline constexpr int kBitmapLogin = 151;     // 464 × 314, the login pane's background

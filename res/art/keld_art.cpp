@@ -182,6 +182,31 @@ QImage magnifier(int size)
     return img;
 }
 
+// The coupon search button's picture: a coupon (a ticket with notched sides) under a magnifier.
+QImage couponSearch(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ticket(s * 0.04, s * 0.14, s * 0.70, s * 0.46);
+    QPainterPath shape;
+    shape.addRoundedRect(ticket, s * 0.06, s * 0.06);
+    QPainterPath notches;
+    const qreal notch = s * 0.09;
+    notches.addEllipse(QPointF(ticket.left(), ticket.center().y()), notch, notch);
+    notches.addEllipse(QPointF(ticket.right(), ticket.center().y()), notch, notch);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kOrange);
+    p.drawPath(shape.subtracted(notches));
+    p.setPen(QPen(Qt::white, s * 0.05, Qt::DotLine));
+    p.drawLine(QPointF(ticket.left() + ticket.width() * 0.34, ticket.top() + s * 0.06),
+               QPointF(ticket.left() + ticket.width() * 0.34, ticket.bottom() - s * 0.06));
+    const int lens = static_cast<int>(s * 0.8);
+    p.drawImage(QPointF(size - lens, size - lens), magnifier(lens));
+    return img;
+}
+
 // The order button's picture: an arrow going down into an open tray.
 QImage trayArrow(int size)
 {
@@ -361,6 +386,7 @@ int main(int argc, char** argv)
     for (int id : {137, 138, 139})
         ok &= save(topButton(id), dir, u"image%1.png"_s.arg(id));
     ok &= save(trayArrow(48), dir, u"image140.png"_s);
+    ok &= save(couponSearch(24), dir, u"image141.png"_s);
     ok &= save(magnifier(48), dir, u"image142.png"_s);
     ok &= save(magnifier(40), dir, u"image143.png"_s);
     ok &= save(loginBackground(), dir, u"bitmap151.png"_s);
