@@ -4,12 +4,10 @@
 // sort by a column, what one repaint allocates, and last the ratio of the two load times.
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
 #include "BenchDatabase.h"
-#include "PlainOdbc.h"
+#include "BenchPane.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
 #include "order/CChildOrder.h"
-#include "order/OrderRow.h"
-#include "session/Session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,46 +70,8 @@ long long HeapInUse()
     return static_cast<long long>(mallinfo2().uordblks);
 }
 
-// The rows through the ODBC API alone, into one bound OrderRow fixed up after every fetch.
-int PlainFetch(const std::u16string& connection)
-{
-    PlainOdbc odbc(connection);
-    const SQLHSTMT stmt = odbc.stmt;
-    OrderRow row;
-    ClearRow(row);
-    BindRow(row, stmt);
-    int rows = 0;
-    // The call the pane makes for kGroup, kShop and every state.
-    if (odbc.Execute(u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}"))
-        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            FixRow(row);
-            ++rows;
-        }
-    return rows;
-}
-
-// One reload of the pane's list, until the rows are in and painted once.
-int GridLoad(CChildOrder& pane)
-{
-    pane.OnSearch();
-    pane.m_wndReport->viewport()->repaint();
-    return pane.m_wndReport->GetRowCount();
-}
-
-// The window the pane finds as its host, with the bench shop signed in.
-class BenchHost : public QWidget, public keld::ISectionHost
-{
-public:
-    int ShowSection(int) override { return 0; }
-    keld::Session& GetSession() override { return session; }
-    keld::Session session;
-};
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+// The call the pane makes for kGroup, kShop and every state.
+const std::u16string kTodayCall = u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}";
 
 } // namespace
 
@@ -122,11 +82,7 @@ int main(int argc, char** argv)
     if (!database.IsReady())
         return 2;
     const std::u16string plainConnection = database.PlainConnection();
-    BenchHost host;
-    keld::Shop shop;
-    shop.nGroupId = kGroup;
-    shop.nPartnerId = kShop;
-    host.session.SignIn(shop);
+    BenchHost host(kGroup, kShop);
     host.resize(1400, 900);
     CChildOrder& pane = *new CChildOrder(&host);
     pane.setGeometry(0, 0, 1400, 900);
@@ -136,11 +92,11 @@ int main(int argc, char** argv)
     // Memory: the plain fetch first, then the grid, each with its own peak.
     ResetPeak();
     const long long basePlain = PeakKiB();
-    const int plainRows = PlainFetch(plainConnection);
+    const int plainRows = PlainFetchOrders(plainConnection, kTodayCall);
     const long long peakPlain = PeakKiB();
     ResetPeak();
     const long long heapBefore = HeapInUse();
-    const int gridRows = GridLoad(pane);
+    const int gridRows = LoadAndPaint(pane);
     const long long peakGrid = PeakKiB();
     const long long heapGrid = HeapInUse() - heapBefore;
     if (plainRows != gridRows || gridRows < 100000) {
@@ -153,10 +109,10 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     for (int round = 0; round < kRounds; ++round) {
         timer.start();
-        PlainFetch(plainConnection);
+        PlainFetchOrders(plainConnection, kTodayCall);
         plainMs.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
-        GridLoad(pane);
+        LoadAndPaint(pane);
         gridMs.push_back(timer.nsecsElapsed() / 1e6);
     }
 
