@@ -4,6 +4,7 @@
 #include "order/CRecordOrder.h"
 #include "order/OrderColumns.h"
 #include "ui/KitButton.h"
+#include "ui/Theme.h"
 
 #include <QComboBox>
 #include <QStyleFactory>
@@ -46,7 +47,7 @@ void CChildList::OnInitDialog()
     m_cbState->resize(m_cbState->width(), m_cbState->sizeHint().height());
 
     SetUpList(keld::OrderColumns({45, 95, 70, 60, 200, 150, 70, 95, 95}));
-    m_cbState->setPalette(QPalette());
+    keld::theme::ApplyOrdinaryColours(m_cbState);
 
     connect(m_btnOrder, &QPushButton::clicked, this, &CChildList::OnOrder);
 }

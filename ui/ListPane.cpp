@@ -41,7 +41,7 @@ void ListPane::SetUpList(const std::vector<ReportColumnSpec>& columns, const Rep
     for (QDateEdit* picker : {m_dtFrom, m_dtTo}) {
         if (picker) {
             picker->setDate(QDate::currentDate());
-            picker->setPalette(QPalette());
+            theme::ApplyOrdinaryColours(picker);
         }
     }
 
@@ -51,7 +51,7 @@ void ListPane::SetUpList(const std::vector<ReportColumnSpec>& columns, const Rep
     m_bLayoutReady = 1;
 
     theme::ApplyPaneColours(this);
-    m_wndReport->setPalette(QPalette()); // the list keeps the ordinary light look
+    theme::ApplyOrdinaryColours(m_wndReport);
 }
 
 QRect ListPane::ListRect(const QSize& client) const

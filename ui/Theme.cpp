@@ -1,5 +1,6 @@
 #include "ui/Theme.h"
 
+#include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
 
@@ -12,6 +13,13 @@ void ApplyPaneColours(QWidget* pane)
     palette.setColor(QPalette::WindowText, Qt::white);
     pane->setPalette(palette);
     pane->setAutoFillBackground(true);
+}
+
+void ApplyOrdinaryColours(QWidget* control)
+{
+    QPalette palette = QGuiApplication::palette();
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    control->setPalette(palette);
 }
 
 } // namespace keld::theme

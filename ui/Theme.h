@@ -12,7 +12,11 @@ inline constexpr QRgb kTopBarLine = qRgb(153, 188, 232); // the line under the m
 inline constexpr QRgb kLabelBack = qRgb(237, 247, 254);  // behind a label's text where it is not transparent
 
 // A pane's look: the dark-blue background and white texts on it. Edits and lists keep the ordinary
-// light look (they set their own palette, or are given QPalette() again).
+// light look (they set their own palette, or are given OrdinaryColours).
 void ApplyPaneColours(QWidget* pane);
+
+// The ordinary light look for a control on a pane: every colour set, so none is taken over from
+// the pane or the main window (whose white button texts would hide a picker's or a combo's arrow).
+void ApplyOrdinaryColours(QWidget* control);
 
 } // namespace keld::theme

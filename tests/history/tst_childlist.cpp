@@ -89,6 +89,7 @@ private Q_SLOTS:
     void reportFollowsPaneSize_data();
     void reportFollowsPaneSize();
     void stoppedDatabaseShowsDiagnosticsAndEmptyList();
+    void filterKeepsTheOrdinaryColours();
 
 private:
     void choose(const QDate& from, const QDate& to, int state) const;
@@ -308,6 +309,23 @@ void TestChildList::stoppedDatabaseShowsDiagnosticsAndEmptyList()
     for (const Message& m : m_fixture->messages.messages())
         QCOMPARE(m.caption, u"진단 정보"_s);
     QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0);
+}
+
+void TestChildList::filterKeepsTheOrdinaryColours()
+{
+    // Inside the main window, whose button texts are white: the pickers' and the combo's arrows
+    // must still show on their light buttons.
+    QPalette mainWindow = m_fixture->host.palette();
+    mainWindow.setColor(QPalette::ButtonText, Qt::white);
+    mainWindow.setColor(QPalette::WindowText, Qt::white);
+    m_fixture->host.setPalette(mainWindow);
+    auto* pane = new CChildList(&m_fixture->host);
+    const QPalette ordinary = QGuiApplication::palette();
+    QVERIFY(ordinary.color(QPalette::ButtonText) != QColor(Qt::white));
+    for (QWidget* w : std::initializer_list<QWidget*>{pane->m_dtFrom, pane->m_dtTo, pane->m_cbState}) {
+        QCOMPARE(w->palette().color(QPalette::ButtonText), ordinary.color(QPalette::ButtonText));
+        QCOMPARE(w->palette().color(QPalette::Text), ordinary.color(QPalette::Text));
+    }
 }
 
 int main(int argc, char** argv)
