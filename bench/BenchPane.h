@@ -7,6 +7,7 @@
 #include "session/Session.h"
 #include "ui/ListPane.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
 #include <string>
@@ -57,4 +58,26 @@ inline double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The median times in milliseconds of the plain side and of the pane over interleaved rounds, so
+// both see the same machine load.
+struct RoundTimes
+{
+    double plain = 0;
+    double pane = 0;
+};
+template <class Plain, class Pane> RoundTimes TimeInterleaved(int rounds, Plain&& plain, Pane&& pane)
+{
+    std::vector<double> plainMs, paneMs;
+    QElapsedTimer timer;
+    for (int round = 0; round < rounds; ++round) {
+        timer.start();
+        plain();
+        plainMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        pane();
+        paneMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return {Median(plainMs), Median(paneMs)};
 }

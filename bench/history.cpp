@@ -69,20 +69,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Interleaved rounds so both see the same machine load; each pane round is a full reload.
-    std::vector<double> plainMs, paneMs;
-    QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
-        timer.start();
-        PlainFetchOrders(plainConnection, call);
-        plainMs.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        LoadAndPaint(pane);
-        paneMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-
-    const double plain = Median(plainMs);
-    const double loaded = Median(paneMs);
+    // Each pane round is a full reload.
+    const RoundTimes times = TimeInterleaved(
+        kRounds, [&] { PlainFetchOrders(plainConnection, call); }, [&] { LoadAndPaint(pane); });
+    const double plain = times.plain;
+    const double loaded = times.pane;
     std::printf("rows: %d (%s to %s)\n", paneRows, qPrintable(kFirstDay.toString(Qt::ISODate)),
                 qPrintable(kLastDay.toString(Qt::ISODate)));
     std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);

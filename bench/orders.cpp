@@ -104,17 +104,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Time: interleaved rounds so both see the same machine load; each grid round is a full reload.
-    std::vector<double> plainMs, gridMs;
-    QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
-        timer.start();
-        PlainFetchOrders(plainConnection, kTodayCall);
-        plainMs.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        LoadAndPaint(pane);
-        gridMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    // Time: each grid round is a full reload.
+    const RoundTimes times = TimeInterleaved(
+        kRounds, [&] { PlainFetchOrders(plainConnection, kTodayCall); }, [&] { LoadAndPaint(pane); });
 
     // What one repaint of a full screen of rows allocates (Qt's text layout included).
     pane.m_wndReport->viewport()->repaint();
@@ -122,6 +114,7 @@ int main(int argc, char** argv)
     pane.m_wndReport->viewport()->repaint();
     const std::size_t perRepaint = g_allocations - before;
 
+    QElapsedTimer timer;
     // Sorting by a header click: a text column (Korean collation) and a number column.
     QHeaderView* header = pane.m_wndReport->horizontalHeader();
     timer.start();
@@ -133,8 +126,8 @@ int main(int argc, char** argv)
     pane.m_wndReport->viewport()->repaint();
     const double sortNumberMs = timer.nsecsElapsed() / 1e6;
 
-    const double plain = Median(plainMs);
-    const double grid = Median(gridMs);
+    const double plain = times.plain;
+    const double grid = times.pane;
     std::printf("rows: %d\n", gridRows);
     std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
     std::printf("grid load (OnSearch, populated and painted): %.1f ms (median of %d)\n", grid, kRounds);
