@@ -158,10 +158,11 @@ CREATE TABLE coupons (
     CHECK (ends_at >= starts_at)
 );
 
--- The calendar day the demo data was written for; see demo_rebase().
+-- The calendar day and the moment the demo data was written for; see demo_rebase().
 CREATE TABLE demo_meta (
     only_row  boolean PRIMARY KEY DEFAULT true CHECK (only_row),
-    base_date date NOT NULL
+    base_date date NOT NULL,
+    built_at  timestamptz NOT NULL DEFAULT now()
 );
 
 -- Local time as a day count from 1900-01-01 00:00; NULL gives 0.
@@ -281,27 +282,45 @@ BEGIN
 END
 $$;
 
+-- A time the day shift has put between today's midnight and the build's time of day today,
+-- moved back by `back`, never before today's midnight; other times as they are.
+CREATE FUNCTION demo_pulled(ts timestamptz, upto timestamptz, back interval) RETURNS timestamptz
+LANGUAGE sql STABLE AS $$
+    SELECT CASE WHEN ts IS NULL OR back <= interval '0' OR ts > upto OR ts < date_trunc('day', now())
+                THEN ts
+                ELSE greatest(date_trunc('day', now()), ts - back) END
+$$;
+
 -- Moves every demo timestamp forward by the whole days passed since the demo
 -- data was written, so a fresh copy of the template always has orders of
--- today. Rows keep their time of day and their order.
+-- today. Rows keep their time of day and their order, except on a day whose
+-- clock has not yet reached the build's time of day: the times that were in the
+-- past at the build and would now lie ahead are moved back together, so that the
+-- latest is now, and none before today's midnight.
 CREATE FUNCTION demo_rebase() RETURNS integer
 LANGUAGE plpgsql SET search_path = keld, pg_temp AS $$
 DECLARE
     days integer;
     shift interval;
+    upto timestamptz;
+    back interval;
 BEGIN
-    SELECT current_date - base_date INTO days FROM demo_meta;
+    SELECT current_date - base_date, built_at INTO days, upto FROM demo_meta;
     IF days IS NULL OR days = 0 THEN
         RETURN 0;
     END IF;
     shift := make_interval(days => days);
-    UPDATE orders SET ordered_at = ordered_at + shift, ended_at = ended_at + shift;
-    UPDATE mileage_transfers SET done_at = done_at + shift;
-    UPDATE partner_mileage_log SET logged_at = logged_at + shift;
-    UPDATE customer_mileage_log SET logged_at = logged_at + shift;
-    UPDATE coupons SET starts_at = starts_at + shift, ends_at = ends_at + shift,
-                       used_at = used_at + shift;
-    UPDATE demo_meta SET base_date = current_date;
+    upto := upto + shift;
+    back := greatest(interval '0', upto - now());
+    UPDATE orders SET ordered_at = demo_pulled(ordered_at + shift, upto, back),
+                      ended_at = demo_pulled(ended_at + shift, upto, back);
+    UPDATE mileage_transfers SET done_at = demo_pulled(done_at + shift, upto, back);
+    UPDATE partner_mileage_log SET logged_at = demo_pulled(logged_at + shift, upto, back);
+    UPDATE customer_mileage_log SET logged_at = demo_pulled(logged_at + shift, upto, back);
+    UPDATE coupons SET starts_at = demo_pulled(starts_at + shift, upto, back),
+                       ends_at = demo_pulled(ends_at + shift, upto, back),
+                       used_at = demo_pulled(used_at + shift, upto, back);
+    UPDATE demo_meta SET base_date = current_date, built_at = now();
     RETURN days;
 END
 $$;

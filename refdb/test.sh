@@ -519,6 +519,17 @@ expect "demo: a copy made days later moves the demo to today" "0 / 3 / 12" \
        q "SELECT keld.demo_rebase()") / $(
        q "SELECT count(*) FROM xf_partner_todayorderget_partnerweb(10, 1001, 255)")"
 reset_db
+# As if the template was written late yesterday and copied today before that time of day: a plain
+# day shift would put today's demo orders ahead of now, above every order placed after the copy.
+q "UPDATE demo_meta SET base_date = current_date - 1, built_at = current_date - interval '1 minute';
+   UPDATE orders SET ordered_at = ordered_at + (current_date - interval '1 minute' - now()),
+                     ended_at = ended_at + (current_date - interval '1 minute' - now())" >/dev/null
+expect "demo: a copy made next day before the template's time of day keeps today's orders in the past" "1 / 12 / t / t" \
+    "$(q "SELECT keld.demo_rebase()") / $(
+       q "SELECT count(*) FROM xf_partner_todayorderget_partnerweb(10, 1001, 255)") / $(
+       q "SELECT bool_and(ordered_at <= now() AND coalesce(ended_at, ordered_at) <= now()) FROM orders") / $(
+       q "SELECT bool_and(ended_at >= ordered_at) FROM orders WHERE ended_at IS NOT NULL")"
+reset_db
 expect "demo: today's orders of the demo shop cover every state" "0,1,2,3,4,5,6,7,8" \
     "$(q "SELECT string_agg(DISTINCT state::text, ',') FROM xf_partner_todayorderget_partnerweb(10, 1001, 255)")"
 expect "demo: the demo shop's past orders end in every final state over six months" "6,7,8 / t" \
