@@ -440,6 +440,11 @@ q "UPDATE partners SET mileage = 50000 WHERE partner_id = 1001;
 state1="$(mileage_state)"
 expect "mileage: a customer balance beyond the integer range is refused" "0|50000 / $state1" \
     "$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 104, 1000)") / $(mileage_state)"
+expect "mileage: one point beyond the integer range is refused" "0|50000 / $state1" \
+    "$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 104, 648)") / $(mileage_state)"
+expect "mileage: a customer balance of exactly the integer limit is accepted" "1|48706 / 2147483647" \
+    "$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 104, 647)") / $(
+       q "SELECT mileage FROM customers WHERE customer_no = 104")"
 
 # Two transfers at once: the first holds its transaction open after transferring; the second
 # must wait for it and then see the lowered balance. Each alone would be affordable, both not.
