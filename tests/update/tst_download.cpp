@@ -52,6 +52,8 @@ private Q_SLOTS:
     void signatures_data();
     void signatures();
     void keptSignatureChecksAgain();
+    void keptSignature_data();
+    void keptSignature();
 
 private:
     DownloadJob job(quint16 port, int version = 107) const;
@@ -316,12 +318,39 @@ void TestDownload::keptSignatureChecksAgain()
     QVERIFY(DownloadFile(s));
     QCOMPARE(QFile::permissions(s.path) & 0x7000, s.permissions & 0x7000);
     QVERIFY(HasGoodSignature(s.path, DemoPublicKey(), kKindUpdater, 0));
-    QVERIFY(!HasGoodSignature(s.path, DemoPublicKey(), kKindProgram, 0));
-    QVERIFY(!HasGoodSignature(s.path, m_other.publicKey, kKindUpdater, 0));
-    WriteFile(s.path, updater + "x");
-    QVERIFY(!HasGoodSignature(s.path, DemoPublicKey(), kKindUpdater, 0));
-    QFile::remove(SignaturePath(s.path));
-    QVERIFY(!HasGoodSignature(s.path, DemoPublicKey(), kKindUpdater, 0));
+}
+
+void TestDownload::keptSignature_data()
+{
+    // The kept updater as it lies in the cache, checked the way the update dialog does before
+    // every run: as the updater kind, version 0.
+    QTest::addColumn<QByteArray>("signedComment"); // empty: no signature kept
+    QTest::addColumn<bool>("otherKey");
+    QTest::addColumn<bool>("alterAfterSigning");
+    QTest::addColumn<bool>("good");
+    QTest::newRow("good") << QByteArray("kind:2200 version:0") << false << false << true;
+    QTest::newRow("signed as the program") << QByteArray("kind:2223 version:0") << false << false << false;
+    QTest::newRow("signed for another version")
+        << QByteArray("kind:2200 version:107") << false << false << false;
+    QTest::newRow("another key") << QByteArray("kind:2200 version:0") << true << false << false;
+    QTest::newRow("altered file") << QByteArray("kind:2200 version:0") << false << true << false;
+    QTest::newRow("missing signature") << QByteArray() << false << false << false;
+}
+
+void TestDownload::keptSignature()
+{
+    QFETCH(QByteArray, signedComment);
+    QFETCH(bool, otherKey);
+    QFETCH(bool, alterAfterSigning);
+    QFETCH(bool, good);
+    const QByteArray updater = programBytes(1500);
+    const QString path = m_dir->filePath(u"Zrrn.exe"_s);
+    WriteFile(path, updater);
+    if (!signedComment.isEmpty())
+        Sign(path, signedComment, otherKey ? m_other.secretKeyPath : DemoSecretKeyPath());
+    if (alterAfterSigning)
+        WriteFile(path, updater + "x");
+    QCOMPARE(HasGoodSignature(path, DemoPublicKey(), kKindUpdater, 0), good);
 }
 
 QTEST_GUILESS_MAIN(TestDownload)
