@@ -189,6 +189,15 @@ QString CDbQuery::hideSecrets(QString text) const
 {
     for (const QString& secret : m_secrets)
         text = maskSecret(text, secret);
+    return hidePassword(text);
+}
+
+QString CDbQuery::hidePassword(QString text) const
+{
+    QString literal = m_strPassword;
+    literal.replace(u'\'', u"''"_s);
+    if (literal != m_strPassword)
+        text = maskSecret(text, literal);
     return maskSecret(text, m_strPassword);
 }
 
@@ -325,7 +334,8 @@ void CDbQuery::reportStatement(int maxRecords, bool fetch)
     if (count < 0)
         return;
     // The call frame "{ call ...}" surrounds the execute texts; fetch texts show the bare call.
-    const QString call = ShownCallText();
+    // The connection's password may also have been passed as a plain argument.
+    const QString call = hidePassword(ShownCallText());
     for (int i = 1; i <= maxRecords; ++i) {
         DiagRecord record;
         if (!readDiag(SQL_HANDLE_STMT, hStmt, static_cast<SQLSMALLINT>(i), record))

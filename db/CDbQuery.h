@@ -72,6 +72,8 @@ private:
     // The driver's text with every secret of the call and the connection masked where it stands
     // as a value of its own.
     QString hideSecrets(QString text) const;
+    // The connection's password where it stands as a value, as sent or written as a literal.
+    QString hidePassword(QString text) const;
 
     bool m_bExecuted = false; // the statement has run once: a cursor may be left open
     QString m_strShown;       // mirror of m_pszText with secret arguments masked

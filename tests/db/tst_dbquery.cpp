@@ -52,6 +52,7 @@ private Q_SLOTS:
     void missingProcedureShowsExecuteBoxes();
     void fetchErrorShowsWarningBoxes();
     void secretsNeverShown();
+    void connectionPasswordNeverShown();
     void secretCutInsidePairStaysMasked_data();
     void secretCutInsidePairStaysMasked();
     void secretMaskedOnlyWhereItStands_data();
@@ -222,13 +223,19 @@ void TestDbQuery::serverDownShowsOneBox()
 
 void TestDbQuery::wrongLoginShowsOneBoxWithoutPassword()
 {
+    // The server never repeats a refused password, but it names the login: PostgreSQL refuses with
+    // "password authentication failed for user "<login>"". A login equal to the password puts the
+    // password into the refusal, where the box must mask it.
     const QString canary = u"Canary-7731"_s;
-    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(u"ColdWinter??"_s, canary));
+    SetSettingValue(u"DB_CONNECTION"_s, RefDb::ConnectionString().replace(u"UID=Narev;PWD=ColdWinter??"_s,
+                                                                          u"UID=%1;PWD=%1"_s.arg(canary)));
     CDbQuery q(u"xf_test_echo"_s);
     QVERIFY(!q.m_bConnected);
     QVERIFY(q.hStmt == SQL_NULL_HSTMT);
     QCOMPARE(m_messages->messages().size(), 1);
-    QVERIFY(!m_messages->texts().join(u'\n').contains(canary));
+    const QString box = m_messages->messages().first().text;
+    QVERIFY2(!box.contains(canary), qPrintable(box));
+    QVERIFY2(box.contains(u"password authentication failed for user \"***\""_s), qPrintable(box));
 }
 
 void TestDbQuery::missingProcedureShowsExecuteBoxes()
@@ -289,6 +296,23 @@ void TestDbQuery::secretsNeverShown()
     for (const auto& text : m_messages->texts()) {
         QVERIFY2(!text.contains(canary), qPrintable(text));
         QVERIFY2(text.contains(u"***"_s), qPrintable(text));
+    }
+}
+
+void TestDbQuery::connectionPasswordNeverShown()
+{
+    // The connection's password as a plain text argument (typed into a field by mistake): the
+    // server quotes the argument it cannot convert, and both the call and the quote are masked.
+    const QString password = u"ColdWinter??"_s;
+    QVERIFY(RefDb::ConnectionString().contains(u"PWD="_s + password + u';'));
+    CDbQuery q(u"xf_test_fail_after"_s);
+    q.AddText(password);
+    QCOMPARE(q.Execute(), SQL_ERROR);
+    QVERIFY(!m_messages->messages().isEmpty());
+    for (const auto& text : m_messages->texts()) {
+        QVERIFY2(!text.contains(password), qPrintable(text));
+        QVERIFY2(text.contains(u"{ call xf_test_fail_after('***')}"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"\"***\""_s), qPrintable(text));
     }
 }
 
