@@ -14,7 +14,8 @@ REFDB="$HERE/../scripts/refdb"
 DIR="$(realpath -m -- "$1")"
 PORT="$2"
 CLIENT_PWD="${KELD_DB_PWD:-ColdWinter??}"
-PSQL="$(command -v psql || echo /usr/lib/postgresql/15/bin/psql)"
+PSQL=/usr/lib/postgresql/15/bin/psql
+[ -x "$PSQL" ] || PSQL="$(command -v psql)"
 TMP="$(mktemp -d)"
 
 passed=0
@@ -50,16 +51,63 @@ expect_match() {
     fi
 }
 
+# psql as the superuser (trusted on loopback) on the database, as "scripts/refdb psql" runs it
+# but without its checks of the cluster, which cost more than the query. Q_VIA_REFDB=1 goes
+# through the script itself.
+su_psql() {
+    if [ -n "${Q_VIA_REFDB:-}" ]; then
+        "$REFDB" psql "$DIR" "$@"
+    else
+        PGOPTIONS="-c search_path=keld,public" PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=5 \
+            "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U postgres -d DriverNV "$@"
+    fi
+}
+
+# psql as the client role.
+client_psql() {
+    PGPASSWORD="$CLIENT_PWD" PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=5 \
+        "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U Narev -d DriverNV "$@"
+}
+
 # Superuser query; rows joined by ";", columns by "|".
 q() {
-    "$REFDB" psql "$DIR" -qAt -F '|' -R ';' -v ON_ERROR_STOP=1 -c "$1" 2>&1
+    su_psql -qAt -F '|' -R ';' -v ON_ERROR_STOP=1 -c "$1" 2>&1
 }
 
 # The same as the client role.
 client_q() {
-    PGPASSWORD="$CLIENT_PWD" PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=5 \
-        "$PSQL" -X -qAt -F '|' -R ';' -v ON_ERROR_STOP=1 \
-        -h 127.0.0.1 -p "$PORT" -U Narev -d DriverNV -c "$1" 2>&1
+    client_psql -qAt -F '|' -R ';' -v ON_ERROR_STOP=1 -c "$1" 2>&1
+}
+
+# Checks whose queries run in one psql session, one after the other (a connection costs more than
+# most queries): check KIND NAME EXPECTED SQL collects one (KIND: expect or expect_match), and
+# run_checks [client_psql] runs the collected ones as the superuser or the client role. The SQL may
+# be several statements and psql commands (a \gset and its :variable); the lines it prints are
+# joined by " / ". A failing statement ends neither the session nor the run: its error is the
+# actual value.
+CHECKS=()
+check() {
+    CHECKS+=("$1" "$2" "$3" "$4")
+}
+run_checks() {
+    local runner="${1:-su_psql}" script="" i n=-1 line
+    local -a got=()
+    for ((i = 0; i < ${#CHECKS[@]}; i += 4)); do
+        script+="\\echo @@check"$'\n'"${CHECKS[i + 3]}"$'\n'";"$'\n'
+    done
+    # psql flushes its results before it writes an error, so an error lands in its own check.
+    while IFS= read -r line; do
+        if [ "$line" = "@@check" ]; then
+            n=$((n + 1))
+            got[n]=""
+        elif [ "$n" -ge 0 ]; then
+            got[n]+="${got[n]:+ / }$line"
+        fi
+    done < <(printf '%s' "$script" | "$runner" -qAt -F '|' -R ';' -f - 2>&1)
+    for ((i = 0; i < ${#CHECKS[@]}; i += 4)); do
+        "${CHECKS[i]}" "${CHECKS[i + 1]}" "${CHECKS[i + 2]}" "${got[i / 4]-<not run>}"
+    done
+    CHECKS=()
 }
 
 reset_db() {
@@ -67,12 +115,13 @@ reset_db() {
 }
 
 # Everything that a refused mileage transfer must leave alone.
-mileage_state() {
-    q "SELECT (SELECT string_agg(partner_id || ':' || mileage, ',' ORDER BY partner_id) FROM partners)
+MILEAGE_STATE="SELECT (SELECT string_agg(partner_id || ':' || mileage, ',' ORDER BY partner_id) FROM partners)
            || ' / ' || (SELECT string_agg(customer_no || ':' || mileage, ',' ORDER BY customer_no) FROM customers)
            || ' / ' || (SELECT count(*) FROM partner_mileage_log)
            || ' / ' || (SELECT count(*) FROM customer_mileage_log)
            || ' / ' || (SELECT count(*) FROM mileage_transfers)"
+mileage_state() {
+    q "$MILEAGE_STATE"
 }
 
 ORDER_COLUMNS="order_no, state, amount, driver_no, departure, destination, ordered_at, ended_at"
@@ -106,7 +155,7 @@ expect "the server listens on loopback only" "127.0.0.1" "$(q "SHOW listen_addre
 # --- time conversions ---------------------------------------------------------------------------
 
 while IFS='|' read -r name sql want; do
-    expect "time: $name" "$want" "$(q "SELECT $sql")"
+    check expect "time: $name" "$want" "SELECT $sql"
 done <<'EOF'
 1900-01-01 00:00 is day 0|keld.day_count(timestamp '1900-01-01 00:00')|0
 2017-09-25 12:00 is 43001.5|keld.day_count(timestamp '2017-09-25 12:00')|43001.5
@@ -116,6 +165,7 @@ day 42863 starts 2017-05-10|keld.day_start(42863)::timestamp|2017-05-10 00:00:00
 day 0 starts 1900-01-01|keld.day_start(0)::timestamp|1900-01-01 00:00:00
 an absurd day number does not fail|keld.day_start(2147483647) > now()|t
 EOF
+run_checks
 
 # --- xf_VersionGet --------------------------------------------------------------------------------
 
@@ -137,8 +187,7 @@ BAD='아이디 또는 비밀번호가 올바르지 않습니다.'
 OFF='사용이 중지된 가맹점입니다. 본사로 문의해 주세요.'
 # ID and password as SQL literals | column 1 | column 5 (group)
 while IFS='|' read -r id pw col1 col5; do
-    expect "login $id / $pw" "$col1|$col5" \
-        "$(q "SELECT result, group_id FROM xf_login_check_partner($id, $pw)")"
+    check expect "login $id / $pw" "$col1|$col5" "SELECT result, group_id FROM xf_login_check_partner($id, $pw)"
 done <<EOF
 'demoshop'|'demo1234'|1001|10
 'demoshop'|'demo12345'|$BAD|0
@@ -154,6 +203,7 @@ done <<EOF
 'o''brien'|'it''s me'|1004|10
 'o''brien'|'its me'|$BAD|0
 EOF
+run_checks
 
 expect "login: success gives the shop's fifteen columns" \
     "1001|서면 한우마을|김민수|605-81-12345|10|부산 본부|4059200|2157700|0518081234|50000|부산광역시 부산진구 서면로 68|5|3|2|10" \
@@ -185,8 +235,7 @@ before=$((before + 2))
 
 # name | arguments
 while IFS='|' read -r name args; do
-    expect "order refused: $name" "t|t" \
-        "$(q "SELECT code <> 1, message <> '' FROM xf_app_customer_orderset($args)")"
+    check expect "order refused: $name" "t|t" "SELECT code <> 1, message <> '' FROM xf_app_customer_orderset($args)"
 done <<'EOF'
 empty departure|10, 1001, '010-1234-5678', '', 'dest', 4059200, 2157700, 1, 1, '', 0, 0, 0
 blank departure|10, 1001, '010-1234-5678', '   ', 'dest', 4059200, 2157700, 1, 1, '', 0, 0, 0
@@ -206,6 +255,7 @@ call number 0|10, 1001, '010-1234-5678', 'dep', 'dest', 4059200, 2157700, 0, 2, 
 transmission 2|10, 1001, '010-1234-5678', 'dep', 'dest', 4059200, 2157700, 1, 1, '', 2, 0, 0
 driver sex 3|10, 1001, '010-1234-5678', 'dep', 'dest', 4059200, 2157700, 1, 1, '', 0, 3, 0
 EOF
+run_checks
 expect "order: refusals stored nothing" "$before" "$(q "SELECT count(*) FROM orders")"
 
 # Texts longer than the client sends or shows, and departures blank in any script, are refused
@@ -256,8 +306,8 @@ q "INSERT INTO orders (partner_id, phone, departure, pos_x, pos_y, state, ordere
           (1001, '0518081234', 'state -1', 1, 1, -1, now())" >/dev/null
 # filter | states listed, in order
 while IFS='|' read -r filter want; do
-    expect "today's orders with filter $filter" "$want" \
-        "$(q "SELECT string_agg(state::text, ',' ORDER BY state) FROM xf_partner_todayorderget_partnerweb(10, 1001, $filter)")"
+    check expect "today's orders with filter $filter" "$want" \
+        "SELECT string_agg(state::text, ',' ORDER BY state) FROM xf_partner_todayorderget_partnerweb(10, 1001, $filter)"
 done <<'EOF'
 255|-1,0,0,0,1,2,3,4,5,6,6,7,8,100
 7|0,0,0,1,2
@@ -270,6 +320,7 @@ done <<'EOF'
 0|
 -1|-1,0,0,0,1,2,3,4,5,6,6,7,8,100
 EOF
+run_checks
 expect "today's orders: another group lists nothing" "0" \
     "$(q "SELECT count(*) FROM xf_partner_todayorderget_partnerweb(20, 1001, 255)")"
 expect "today's orders: a disabled shop lists nothing" "0" \
@@ -297,15 +348,14 @@ expect "today's orders: newest first, times as day counts, none while not ended"
 reset_db
 # state | cancelled?
 while IFS='|' read -r state cancels; do
-    no="$(q "INSERT INTO orders (partner_id, phone, departure, pos_x, pos_y, state)
-             VALUES (1001, '0518081234', 'cancel test', 1, 1, $state) RETURNING order_no")"
-    no="${no%%;*}"
-    answer="$(q "SELECT code = 1, message <> '' FROM xf_orderdel_partnerweb(10, 1001, $no)")"
-    after="$(q "SELECT state, ended_at IS NOT NULL FROM orders WHERE order_no = $no")"
+    sql="INSERT INTO orders (partner_id, phone, departure, pos_x, pos_y, state)
+         VALUES (1001, '0518081234', 'cancel test', 1, 1, $state) RETURNING order_no \\gset
+         SELECT code = 1, message <> '' FROM xf_orderdel_partnerweb(10, 1001, :order_no);
+         SELECT state, ended_at IS NOT NULL FROM orders WHERE order_no = :order_no"
     if [ "$cancels" = yes ]; then
-        expect "cancel in state $state" "t|t / 7|t" "$answer / $after"
+        check expect "cancel in state $state" "t|t / 7|t" "$sql"
     else
-        expect "cancel refused in state $state" "f|t / $state|f" "$answer / $after"
+        check expect "cancel refused in state $state" "f|t / $state|f" "$sql"
     fi
 done <<'EOF'
 0|yes
@@ -320,6 +370,7 @@ done <<'EOF'
 100|no
 -1|no
 EOF
+run_checks
 other="$(q "SELECT order_no FROM orders WHERE partner_id = 1002 AND state = 0 LIMIT 1")"
 own="$(q "SELECT order_no FROM orders WHERE partner_id = 1001 AND state = 0 LIMIT 1")"
 expect "cancel refused: another shop's order" "f|0" \
@@ -343,8 +394,7 @@ q "INSERT INTO orders (partner_id, phone, departure, pos_x, pos_y, state, ordere
           (1002, '0517567788', 'other shop', 1, 1, 6, '2017-05-11 12:00', '2017-05-11 13:00')" >/dev/null
 # group, shop, first day, day after last, choice | departures, newest first
 while IFS='|' read -r args want; do
-    expect "order list ($args)" "$want" \
-        "$(q "SELECT string_agg(departure, ',') FROM xf_partner_orderlistget_partnerweb($args)")"
+    check expect "order list ($args)" "$want" "SELECT string_agg(departure, ',') FROM xf_partner_orderlistget_partnerweb($args)"
 done <<'EOF'
 10, 1001, 42863, 42866, 0|last day,centre cancel,open,first day
 10, 1001, 42863, 42866, 1|first day
@@ -356,6 +406,7 @@ done <<'EOF'
 20, 1001, 42863, 42866, 0|
 10, 1002, 42863, 42866, 0|other shop
 EOF
+run_checks
 expect "order list: the eight columns, times as day counts" \
     "$(q "SELECT order_no FROM orders WHERE departure = 'first day'")|6|0|0|first day||42863.5|42863.75" \
     "$(q "SELECT * FROM xf_partner_orderlistget_partnerweb(10, 1001, 42863, 42864, 0)")"
@@ -369,8 +420,8 @@ expect "order list: today's demo orders are in today's range" "12" \
 reset_db
 # search text as SQL literal | customer IDs found, in order
 while IFS='|' read -r text want; do
-    expect "customer search $text" "$want" \
-        "$(q "SELECT string_agg(customer_id, ',') FROM xf_app_partner_user_search_partnerweb(10, 1001, $text)")"
+    check expect "customer search $text" "$want" \
+        "SELECT string_agg(customer_id, ',') FROM xf_app_partner_user_search_partnerweb(10, 1001, $text)"
 done <<'EOF'
 '1234'|choi.mj,jung_sw,kimcs,kimcs2
 '010-1234'|kimcs,kimcs2
@@ -390,6 +441,7 @@ done <<'EOF'
 U&'\3000kimcs\00A0'|kimcs,kimcs2
 U&'\3000\0009'|
 EOF
+run_checks
 expect "customer search: a customer without phone has a null phone" "107|t|hanjy" \
     "$(q "SELECT customer_no, phone IS NULL, customer_id FROM xf_app_partner_user_search_partnerweb(10, 1001, 'hanjy')")"
 expect "customer search: three columns, number, phone as stored, ID" "101|010-1234-5678|kimcs" \
@@ -418,8 +470,8 @@ reset_db
 state0="$(mileage_state)"
 # arguments | expected code and balance
 while IFS='|' read -r args want; do
-    expect_match "mileage refused ($args)" "^$want\$" "$(q "SELECT * FROM xf_app_partner_mileagetocustomer($args)")"
-    expect "mileage refused ($args) changed nothing" "$state0" "$(mileage_state)"
+    check expect_match "mileage refused ($args)" "^$want\$" "SELECT * FROM xf_app_partner_mileagetocustomer($args)"
+    check expect "mileage refused ($args) changed nothing" "$state0" "$MILEAGE_STATE"
 done <<'EOF'
 10, 1001, 102, 0|0\|.+\|50000
 10, 1001, 102, -5|0\|.+\|50000
@@ -432,6 +484,7 @@ done <<'EOF'
 10, 1003, 102, 100|-1\|.+\|0
 10, 9999, 102, 100|-1\|.+\|0
 EOF
+run_checks
 q "UPDATE partners SET mileage = 3000 WHERE partner_id = 1001" >/dev/null
 expect "mileage: a balance of exactly twice the points is enough" "1|0" \
     "$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 103, 1500)")"
@@ -446,23 +499,39 @@ expect "mileage: a customer balance of exactly the integer limit is accepted" "1
     "$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 104, 647)") / $(
        q "SELECT mileage FROM customers WHERE customer_no = 104")"
 
-# Two transfers at once: the first holds its transaction open after transferring; the second
-# must wait for it and then see the lowered balance. Each alone would be affordable, both not.
+# Two transfers at once: the first holds its transaction open after transferring, until the
+# second is seen waiting for it; the second must then see the lowered balance. Each alone would be
+# affordable, both not.
 reset_db
 q "UPDATE partners SET mileage = 1000 WHERE partner_id = 1001" >/dev/null
 transfers0="$(q "SELECT count(*) FROM mileage_transfers")"
-"$REFDB" psql "$DIR" -qAt -v ON_ERROR_STOP=1 -c "BEGIN" \
-    -c "SELECT code FROM xf_app_partner_mileagetocustomer(10, 1001, 101, 300)" \
-    -c "SELECT pg_sleep(1.5) AS holding_transfer" -c "COMMIT" >"$TMP/first" 2>&1 &
+# session_where STATE-CONDITION QUERY-PATTERN: waits (up to 10 s) until one other session is so.
+session_where() {
+    for _ in $(seq 200); do
+        [ "$(q "SELECT count(*) FROM pg_stat_activity
+                 WHERE $1 AND query LIKE '$2' AND pid <> pg_backend_pid()")" = 1 ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+mkfifo "$TMP/first.sql"
+su_psql -qAt -v ON_ERROR_STOP=1 <"$TMP/first.sql" >"$TMP/first" 2>&1 &
 first_pid=$!
-for _ in $(seq 50); do
-    [ "$(q "SELECT count(*) FROM pg_stat_activity WHERE query LIKE '%holding_transfer%' AND state = 'active' AND pid <> pg_backend_pid()")" = 1 ] && break
-    sleep 0.1
-done
-second="$(q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 102, 300)")"
-wait "$first_pid"
+trap '' PIPE # should the first session have ended early, its checks fail, not the whole run
+exec 8>"$TMP/first.sql"
+printf '%s\n' "BEGIN;" "SELECT code FROM xf_app_partner_mileagetocustomer(10, 1001, 101, 300);" >&8
+session_where "state = 'idle in transaction'" '%mileagetocustomer(10, 1001, 101, 300)%'
+q "SELECT code, balance FROM xf_app_partner_mileagetocustomer(10, 1001, 102, 300)" >"$TMP/second" 8>&- &
+second_pid=$!
+waited=no
+session_where "wait_event_type = 'Lock'" '%mileagetocustomer(10, 1001, 102, 300)%' && waited=yes
+printf '%s\n' "COMMIT;" >&8
+exec 8>&-
+trap - PIPE
+wait "$first_pid" "$second_pid"
 expect "mileage at once: the first transfer is done" "1" "$(head -n 1 "$TMP/first")"
-expect "mileage at once: the second waits, then is refused on the new balance" "-4|400" "$second"
+expect "mileage at once: the second waits for the first" "yes" "$waited"
+expect "mileage at once: the second waits, then is refused on the new balance" "-4|400" "$(cat "$TMP/second")"
 expect "mileage at once: the shop is not overdrawn, one transfer stored" "400|$((transfers0 + 1))" \
     "$(q "SELECT (SELECT mileage FROM partners WHERE partner_id = 1001), (SELECT count(*) FROM mileage_transfers)")"
 
@@ -551,7 +620,7 @@ reset_db
 expect "client role: may call the procedures" "106" "$(client_q "SELECT version FROM xf_versionget('KELD')")"
 expect "client role: may call the test echo" "it's" "$(client_q "SELECT * FROM xf_test_echo('it''s')")"
 while IFS='|' read -r name sql; do
-    expect_match "client role may not: $name" "permission denied" "$(client_q "$sql")"
+    check expect_match "client role may not: $name" "permission denied" "$sql"
 done <<'EOF'
 read a table|SELECT count(*) FROM keld.partners
 change a table|UPDATE keld.partners SET mileage = 999999
@@ -559,6 +628,7 @@ call an internal function|SELECT * FROM keld.transfer_mileage(10, 1001, 101, 1, 
 call pgcrypto|SELECT keld.crypt('a', 'b')
 create a table|CREATE TABLE public.mine (i integer)
 EOF
+run_checks client_psql
 expect "client role: may execute exactly the procedures and the test functions" "13" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND has_function_privilege('Narev', oid, 'EXECUTE')")"
 expect "procedures: all eleven run as owner with a fixed search_path" "11" \
@@ -589,6 +659,8 @@ else
 fi
 
 # --- the cluster script -----------------------------------------------------------------------------------
+
+Q_VIA_REFDB=1 # "scripts/refdb psql" is checked too
 
 q "UPDATE versions SET version = 1" >/dev/null
 "$REFDB" start "$DIR" "$PORT" --test || fail "start on a running cluster"
