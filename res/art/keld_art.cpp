@@ -207,6 +207,64 @@ QImage couponSearch(int size)
     return img;
 }
 
+// The payment method buttons' pictures, drawn on a 20-pixel grid: a card with its stripe and chip,
+// a banknote, and a coin marked P for mileage.
+QImage paymentCard(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(s * 0.05, s * 0.20, s * 0.90, s * 0.60);
+    p.setPen(QPen(kOrangeDark, s * 0.05));
+    p.setBrush(kOrange);
+    p.drawRoundedRect(body, s * 0.10, s * 0.10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 40, 20));
+    p.drawRect(QRectF(s * 0.07, s * 0.32, s * 0.86, s * 0.12));
+    p.setBrush(QColor(255, 236, 170));
+    p.drawRoundedRect(QRectF(s * 0.16, s * 0.52, s * 0.22, s * 0.16), s * 0.03, s * 0.03);
+    return img;
+}
+
+QImage banknote(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor green(46, 140, 76);
+    p.setPen(QPen(green.darker(140), s * 0.05));
+    p.setBrush(QColor(170, 222, 170));
+    p.drawRect(QRectF(s * 0.05, s * 0.24, s * 0.90, s * 0.52));
+    p.setPen(Qt::NoPen);
+    p.setBrush(green);
+    p.drawEllipse(QPointF(s * 0.50, s * 0.50), s * 0.15, s * 0.15);
+    p.drawEllipse(QPointF(s * 0.18, s * 0.50), s * 0.05, s * 0.05);
+    p.drawEllipse(QPointF(s * 0.82, s * 0.50), s * 0.05, s * 0.05);
+    return img;
+}
+
+QImage mileageCoin(int size)
+{
+    const qreal s = size;
+    QImage img = canvas(size, size);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QPointF c(s * 0.5, s * 0.5);
+    QRadialGradient gold(c, s * 0.45, c - QPointF(s * 0.12, s * 0.12));
+    gold.setColorAt(0, QColor(255, 230, 120));
+    gold.setColorAt(1, QColor(214, 150, 20));
+    p.setPen(QPen(QColor(150, 96, 0), s * 0.06));
+    p.setBrush(gold);
+    p.drawEllipse(c, s * 0.44, s * 0.44);
+    p.setPen(QColor(120, 70, 0));
+    p.setFont(font(u"NanumGothic"_s, int(s * 0.62), QFont::Bold));
+    p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, u"P"_s);
+    return img;
+}
+
 // The order button's picture: an arrow going down into an open tray.
 QImage trayArrow(int size)
 {
@@ -389,6 +447,9 @@ int main(int argc, char** argv)
     ok &= save(couponSearch(24), dir, u"image141.png"_s);
     ok &= save(magnifier(48), dir, u"image142.png"_s);
     ok &= save(magnifier(40), dir, u"image143.png"_s);
+    ok &= save(paymentCard(20), dir, u"image144.png"_s);
+    ok &= save(banknote(20), dir, u"image145.png"_s);
+    ok &= save(mileageCoin(20), dir, u"image146.png"_s);
     ok &= save(loginBackground(), dir, u"bitmap151.png"_s);
     ok &= save(loginButton(false), dir, u"bitmap152.png"_s);
     ok &= save(loginButton(true), dir, u"bitmap153.png"_s);
