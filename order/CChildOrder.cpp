@@ -126,11 +126,7 @@ void CChildOrder::OnInitDialog()
 void CChildOrder::ApplyColours()
 {
     // The read-only count reads like the labels: white on the pane's colour.
-    auto* calls = keld::Control<QLineEdit>(this, kEditCalls);
-    QPalette count = calls->palette();
-    count.setBrush(QPalette::Base, QColor::fromRgb(keld::theme::kPaneBack));
-    count.setColor(QPalette::Text, Qt::white);
-    calls->setPalette(count);
+    keld::theme::ApplyShownFieldColours(keld::Control<QLineEdit>(this, kEditCalls));
 }
 
 bool CChildOrder::UpdateData(bool bSaveAndValidate)

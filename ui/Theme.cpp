@@ -22,4 +22,12 @@ void ApplyOrdinaryColours(QWidget* control)
     control->setPalette(palette);
 }
 
+void ApplyShownFieldColours(QWidget* field)
+{
+    QPalette palette = field->palette();
+    palette.setBrush(QPalette::Base, QColor::fromRgb(kPaneBack));
+    palette.setColor(QPalette::Text, Qt::white);
+    field->setPalette(palette);
+}
+
 } // namespace keld::theme

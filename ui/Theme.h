@@ -19,4 +19,7 @@ void ApplyPaneColours(QWidget* pane);
 // the pane or the main window (whose white button texts would hide a picker's or a combo's arrow).
 void ApplyOrdinaryColours(QWidget* control);
 
+// A read-only field that shows a value the way labels do: white text on the pane's colour.
+void ApplyShownFieldColours(QWidget* field);
+
 } // namespace keld::theme
