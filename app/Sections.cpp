@@ -6,6 +6,8 @@
 #include "history/HistoryTemplate.h"
 #include "order/CChildOrder.h"
 #include "order/OrderTemplate.h"
+#include "pay/CChildMileage.h"
+#include "pay/MileageTemplate.h"
 #include "ui/DialogTemplate.h"
 
 using namespace Qt::StringLiterals;
@@ -17,7 +19,8 @@ const std::vector<SectionInfo>& Sections()
     // One line per section; a section whose pane does not exist yet leaves the home screen as it is.
     // The pane's template sets how small the main window may get.
     static const std::vector<SectionInfo> sections{
-        {kSectionMileage, u"마일리지"_s, nullptr, nullptr},
+        {kSectionMileage, u"마일리지"_s, [](QWidget* w) -> SectionPane* { return new CChildMileage(w); },
+         &mileage::MileageTemplate},
         {kSectionPay, u"고객결제"_s, nullptr, nullptr},
         {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); },
          &order::OrderTemplate},
