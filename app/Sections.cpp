@@ -7,7 +7,9 @@
 #include "order/CChildOrder.h"
 #include "order/OrderTemplate.h"
 #include "pay/CChildMileage.h"
+#include "pay/CChildPay.h"
 #include "pay/MileageTemplate.h"
+#include "pay/PayTemplate.h"
 #include "ui/DialogTemplate.h"
 
 using namespace Qt::StringLiterals;
@@ -21,7 +23,8 @@ const std::vector<SectionInfo>& Sections()
     static const std::vector<SectionInfo> sections{
         {kSectionMileage, u"마일리지"_s, [](QWidget* w) -> SectionPane* { return new CChildMileage(w); },
          &mileage::MileageTemplate},
-        {kSectionPay, u"고객결제"_s, nullptr, nullptr},
+        {kSectionPay, u"고객결제"_s, [](QWidget* w) -> SectionPane* { return new CChildPay(w); },
+         &pay::PayTemplate},
         {kSectionOrder, u"대리접수"_s, [](QWidget* w) -> SectionPane* { return new CChildOrder(w); },
          &order::OrderTemplate},
         {kSectionCoupon, u"쿠폰조회"_s, [](QWidget* w) -> SectionPane* { return new CChildCupon(w); },

@@ -52,6 +52,12 @@ INSERT INTO customers (customer_no, partner_id, customer_id, name, phone, enable
     (202, 1002, 'sea_lover', '윤바다', '010-2020-3030',   true),
     (301, 2001, 'cw_kim',   '김창원', '010-5050-6060',    true),
     (302, 2001, 'masan_lee', '이마산', '055-123-4567',    true);
+-- Three customers of the demo shop that one partial phone number finds, typed with or without
+-- hyphens ("4321-00" or "432100"), in three ways of writing a phone number.
+INSERT INTO customers (customer_no, partner_id, customer_id, name, phone, enabled) VALUES
+    (111, 1001, 'seo_jw',  '서지우', '010-4321-0077', true),
+    (112, 1001, 'yoon.dw', '윤도운', '01043210088',   true),
+    (113, 1001, 'baek_sw', '백승우', '010 4321 0099', true);
 ALTER TABLE customers ALTER COLUMN customer_no RESTART WITH 1001;
 
 -- Orders of today in every state (0-8), newest first in the list.
@@ -150,6 +156,11 @@ BEGIN
     END LOOP;
 END
 $$;
+
+-- The demo shop's charge with a memo of 248 characters, near the 255 that the lists keep.
+UPDATE partner_mileage_log
+   SET memo = '마일리지 충전 (계좌 입금) ' || repeat('입금자 서면 한우마을 김민수 / 본부 확인 완료 / ', 8)
+ WHERE partner_id = 1001 AND info = '충전';
 
 -- Coupons issued to the shops.
 INSERT INTO coupons (partner_id, code, name, content, terms, note, issuer, starts_at, ends_at, used_at)
