@@ -330,6 +330,7 @@ void CChildPay::ResetAfterTransfer()
     m_btnAccrue->setEnabled(false);
     UpdateData(false);
     ShowFigures();
+    keld::Control<QLineEdit>(this, kEditCustomer)->setFocus(); // ready for the next customer
 }
 
 void CChildPay::HoldAccrueButton()

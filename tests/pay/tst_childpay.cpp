@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -386,6 +387,7 @@ void TestChildPay::completedTransferMovesPointsAndResets()
     QCOMPARE(m_pane->m_nPayMethod, 0);
     QVERIFY(m_pane->m_btnCard->isChecked() && !m_pane->m_btnMileage->isChecked());
     QCOMPARE(m_fixture->host.session.GetShop().nMileage, 49260);
+    QTRY_VERIFY(edit(kEditCustomer)->hasFocus());
 
     QCOMPARE(shopBalance(), kDemoBalance - 740);
     QCOMPARE(customerBalance(kCustomer), customerBefore + 370);
@@ -537,17 +539,20 @@ void TestChildPay::twoCountersNeverOverdraw()
     click(kBtnCash); // 1,000 points at 5 %: the pane sees 2,000, enough
     QCOMPARE(text(kEditAfter), u"0"_s);
     QProcess other;
-    other.start(qEnvironmentVariable("KELD_REFDB_SCRIPT"), {u"psql"_s, qEnvironmentVariable("KELD_REFDB_DIR"),
-                                                            u"-qAt"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s});
+    other.start(qEnvironmentVariable("KELD_REFDB_SCRIPT"),
+                {u"psql"_s, qEnvironmentVariable("KELD_REFDB_DIR"), u"-qAt"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s,
+                 u"-c"_s, u"BEGIN"_s, u"-c"_s,
+                 u"SELECT code FROM public.xf_real_transfer(10, 1001, 102, 1000)"_s, u"-c"_s,
+                 u"SELECT pg_sleep(3)"_s, u"-c"_s, u"COMMIT"_s});
     QVERIFY(other.waitForStarted());
-    other.write("BEGIN;\n"
-                "SELECT code FROM public.xf_real_transfer(10, 1001, 102, 1000);\n"
-                "SELECT pg_sleep(3);\n"
-                "COMMIT;\n");
     other.closeWriteChannel();
     // The other counter's transfer is made and its transaction still open: the shop row is locked.
-    QTRY_COMPARE_WITH_TIMEOUT(
-        dbInt(u"SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(3)%'"_s), 1, 20000);
+    QDeadlineTimer deadline(30000);
+    while (dbInt(u"SELECT count(*) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(3)'"_s) != 1) {
+        QVERIFY2(!deadline.hasExpired() && other.state() != QProcess::NotRunning,
+                 other.readAllStandardError().constData());
+        QTest::qWait(20);
+    }
     click(kBtnAccrue); // waits for the other counter's transfer, then sees the new balance
     QVERIFY(other.waitForFinished(20000));
     QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
