@@ -323,7 +323,7 @@ void TestMainWindow::sectionWithoutPaneLeavesHome()
     CKELDDlg plain(*m_session); // the panes of the sections table do not exist yet
     plain.LoginPane()->hide();
     plain.ShowSection(kSectionHome);
-    QTest::mouseClick(Control<QPushButton>(&plain, kSectionPay), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(&plain, kSectionCoupon), Qt::LeftButton);
     QCOMPARE(plain.Section(), kSectionHome);
     QCOMPARE(shownSectionButtons(plain), kAllButtons);
 
