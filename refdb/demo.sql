@@ -55,9 +55,9 @@ INSERT INTO customers (customer_no, partner_id, customer_id, name, phone, enable
 -- Three customers of the demo shop that one partial phone number finds, typed with or without
 -- hyphens ("4321-00" or "432100"), in three ways of writing a phone number.
 INSERT INTO customers (customer_no, partner_id, customer_id, name, phone, enabled) VALUES
-    (111, 1001, 'seo_jw',  '서지우', '010-4321-0077', true),
+    (111, 1001, 'seojw',   '서지우', '010-4321-0077', true),
     (112, 1001, 'yoon.dw', '윤도운', '01043210088',   true),
-    (113, 1001, 'baek_sw', '백승우', '010 4321 0099', true);
+    (113, 1001, 'baeksw',  '백승우', '010 4321 0099', true);
 ALTER TABLE customers ALTER COLUMN customer_no RESTART WITH 1001;
 
 -- Orders of today in every state (0-8), newest first in the list.

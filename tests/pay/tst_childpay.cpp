@@ -283,7 +283,7 @@ void TestChildPay::lookupListsAndPickFills()
     QVERIFY(m_pane->m_wndPicker.isVisible());
     CReportControl* picker = m_pane->m_wndPicker.Report();
     QCOMPARE(ColumnTexts(picker, 0), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
-    QCOMPARE(ColumnTexts(picker, 1), (QStringList{u"baek_sw"_s, u"seo_jw"_s, u"yoon.dw"_s}));
+    QCOMPARE(ColumnTexts(picker, 1), (QStringList{u"baeksw"_s, u"seojw"_s, u"yoon.dw"_s}));
     const QPoint below = edit(kEditCustomer)->mapToGlobal(QPoint(3, edit(kEditCustomer)->height() + 7));
     QCOMPARE(m_pane->m_wndPicker.frameGeometry().topLeft(), below);
     QCOMPARE(m_pane->m_wndPicker.frameGeometry().size(), QSize(400, 270));
@@ -291,7 +291,7 @@ void TestChildPay::lookupListsAndPickFills()
     QTest::mouseClick(picker->viewport(), Qt::LeftButton, {},
                       picker->visualRect(picker->model()->index(1, 1)).center());
     QVERIFY(!m_pane->m_wndPicker.isVisible());
-    QCOMPARE(text(kEditCustomer), u"seo_jw"_s);
+    QCOMPARE(text(kEditCustomer), u"seojw"_s);
     QCOMPARE(text(kEditPhone), u"010-4321-0077"_s);
     QCOMPARE(m_pane->m_nCustomerNo, 111);
     QVERIFY(m_pane->m_btnAccrue->isEnabled());
