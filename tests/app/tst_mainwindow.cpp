@@ -319,15 +319,8 @@ void TestMainWindow::switchingSections()
 
 void TestMainWindow::sectionWithoutPaneLeavesHome()
 {
-    signIn();
-    CKELDDlg plain(*m_session); // the panes of the sections table do not exist yet
-    plain.LoginPane()->hide();
-    plain.ShowSection(kSectionHome);
-    QTest::mouseClick(Control<QPushButton>(&plain, kSectionCoupon), Qt::LeftButton);
-    QCOMPARE(plain.Section(), kSectionHome);
-    QCOMPARE(shownSectionButtons(plain), kAllButtons);
-
-    // From a section with a pane, a section without one changes nothing either.
+    // Every section of the table has its pane now; the test window leaves the history without one.
+    // From a section with a pane, a section without one changes nothing.
     TestDlg dlg(*m_session);
     dlg.ShowSection(kSectionOrder);
     dlg.ShowSection(kSectionHistory);
