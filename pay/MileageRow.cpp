@@ -4,6 +4,7 @@
 #include "db/ColumnBinder.h"
 #include "db/FetchedText.h"
 #include "db/OleDate.h"
+#include "grid/FetchedValue.h"
 
 #include <algorithm>
 #include <climits>
@@ -41,14 +42,9 @@ void FixRow(MileageRow& row)
 {
     keld::TerminateFetchedText(row.szMemo, row.nMemoLen);
     keld::TerminateFetchedText(row.szInfo, row.nInfoLen);
-    if (row.nInd[0] == SQL_NULL_DATA)
-        row.nBefore = 0;
-    if (row.nInd[1] == SQL_NULL_DATA)
-        row.nAfter = 0;
-    if (row.nInd[2] == SQL_NULL_DATA)
-        row.dtTime.valid = false;
-    else
-        row.dtTime = keld::DateValue{keld::ServerDaysToOle(row.dtTime.dt), true};
+    keld::FixFetchedNumber(row.nBefore, row.nInd[0]);
+    keld::FixFetchedNumber(row.nAfter, row.nInd[1]);
+    keld::FixFetchedDate(row.dtTime, row.nInd[2]);
 }
 
 int MileageChange(const MileageRow& row)
