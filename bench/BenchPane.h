@@ -1,6 +1,7 @@
 #pragma once
-// What the order-list benchmarks share: the window a pane finds as its host, with a shop signed in;
-// the plain-ODBC fetch of an order list; one load of a pane's list; the median of the rounds.
+// What the list benchmarks share: the window a pane finds as its host, with a shop signed in; the
+// plain-ODBC fetch of a list into its pane's fetch row; one load of a pane's list; the median of the
+// rounds; the process's peak memory (Linux).
 #include "PlainOdbc.h"
 #include "grid/ReportControl.h"
 #include "order/OrderRow.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QWidget>
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +30,13 @@ public:
     keld::Session session;
 };
 
-// The rows of an order-list call through the ODBC API alone, into one bound OrderRow fixed up
-// after every fetch.
-inline int PlainFetchOrders(const std::u16string& connection, const std::u16string& call)
+// The rows of a list call through the ODBC API alone, into one bound fetch row fixed up after
+// every fetch.
+template <class Row> int PlainFetch(const std::u16string& connection, const std::u16string& call)
 {
     PlainOdbc odbc(connection);
     const SQLHSTMT stmt = odbc.stmt;
-    OrderRow row;
+    Row row;
     ClearRow(row);
     BindRow(row, stmt);
     int rows = 0;
@@ -44,6 +46,11 @@ inline int PlainFetchOrders(const std::u16string& connection, const std::u16stri
             ++rows;
         }
     return rows;
+}
+
+inline int PlainFetchOrders(const std::u16string& connection, const std::u16string& call)
+{
+    return PlainFetch<OrderRow>(connection, call);
 }
 
 // One reload of the pane's list, until the rows are in and painted once.
@@ -80,4 +87,20 @@ template <class Plain, class Pane> RoundTimes TimeInterleaved(int rounds, Plain&
         paneMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     return {Median(plainMs), Median(paneMs)};
+}
+
+// Peak resident memory since the last ResetPeak, in KiB (Linux; -1 elsewhere).
+inline long long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    return -1;
+}
+
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }

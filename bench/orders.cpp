@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <malloc.h>
 #include <new>
 #include <string>
@@ -48,22 +47,6 @@ namespace {
 constexpr int kRounds = 5;
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
-
-// Peak resident memory since the last reset, in KiB (Linux).
-long long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    return -1;
-}
-
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 long long HeapInUse()
 {
