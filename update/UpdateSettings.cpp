@@ -18,7 +18,9 @@ UpdateSettings read(QSettings& s)
     const int port = s.value(u"UPDATE_PORT"_s, 8805).toInt(&ok);
     out.port = ok && port > 0 && port < 65536 ? quint16(port) : quint16(8805);
     out.verify = s.value(u"UPDATE_VERIFY"_s, true).toBool();
-    out.publicKey = s.value(u"UPDATE_PUBLIC_KEY"_s, QString::fromLatin1(kDemoPublicKey)).toString();
+    // The build names the default key: the demo key in development builds, none or the production
+    // key in a package for shops.
+    out.publicKey = s.value(u"UPDATE_PUBLIC_KEY"_s, QStringLiteral(KELD_UPDATE_PUBLIC_KEY)).toString();
     out.cacheDir = s.value(u"UPDATE_CACHE_DIR"_s).toString();
     if (out.cacheDir.isEmpty())
         out.cacheDir = DefaultCacheFolder();
