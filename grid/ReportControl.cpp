@@ -31,6 +31,8 @@ CReportControl::CReportControl(QWidget* parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setStretchLastSection(false);
     updateRowHeight();
+    m_fadeTimer.setInterval(50);
+    connect(&m_fadeTimer, &QTimer::timeout, this, &CReportControl::onFadeTick);
 
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CReportControl::onHeaderClicked);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -178,6 +180,29 @@ void CReportControl::SelectRow(int row)
 void CReportControl::ClearSelectedRows()
 {
     selectionModel()->clearSelection();
+}
+
+void CReportControl::HighlightRecord(const CReportRecord* record, qint64 ageMs)
+{
+    if (!record)
+        return;
+    m_pModel->highlight(record, ageMs);
+    if (!m_fadeTimer.isActive())
+        m_fadeTimer.start();
+    viewport()->update();
+}
+
+double CReportControl::GetHighlight(int row) const
+{
+    const CReportRecord* record = GetRecordAt(row);
+    return record ? m_pModel->highlightStrength(record) : 0;
+}
+
+void CReportControl::onFadeTick()
+{
+    if (!m_pModel->pruneHighlights())
+        m_fadeTimer.stop();
+    viewport()->update(); // once more after the last highlight has gone
 }
 
 void CReportControl::SetVerticalGridLines(bool solid)

@@ -10,6 +10,7 @@
 #include "grid/ReportItem.h"
 
 #include <QTableView>
+#include <QTimer>
 
 class CReportModel;
 class CReportDelegate;
@@ -51,6 +52,12 @@ public:
     void SelectRow(int row);
     void ClearSelectedRows();
 
+    // Marks a shown record as just changed: its row is drawn highlighted, fading out within a few
+    // seconds (ageMs of that time already gone). Highlights go with the records (ResetContent).
+    void HighlightRecord(const CReportRecord* record, qint64 ageMs = 0);
+    // The highlight's strength on a shown row, 1 just after the change, 0 when it has faded.
+    double GetHighlight(int row) const;
+
     // Look.
     void SetVerticalGridLines(bool solid);
     void SetGridColor(const QColor& color);
@@ -80,6 +87,7 @@ private:
     void sortNow();
     void onHeaderClicked(int section);
     void updateSortIndicator();
+    void onFadeTick();
 
     CReportModel* m_pModel;
     CReportDelegate* m_pDelegate;
@@ -88,4 +96,5 @@ private:
     int m_nMinRowHeight = 20;
     bool m_bAutoColumnSizing = true;
     bool m_bHeaderLikeColumns = false;
+    QTimer m_fadeTimer; // repaints while a highlight fades
 };

@@ -3,6 +3,7 @@
 #include "grid/ReportColumn.h"
 #include "grid/ReportLayout.h"
 #include "grid/ReportModel.h"
+#include "grid/RowHighlight.h"
 
 #include <QPainter>
 #include <QTableView>
@@ -27,14 +28,25 @@ void CReportDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     args.rcItem = option.rect;
     args.bSelected = option.state & QStyle::State_Selected;
     m_pModel->cellMetrics(args, &m_metrics);
+    const double highlight = args.pRecord ? m_pModel->highlightStrength(args.pRecord) : 0;
+    const QColor highlightColor = QColor::fromRgb(keld::kHighlightColor);
 
     if (args.bSelected) {
         const QPalette::ColorGroup group =
             (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
-        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        if (highlight > 0) // half strength, so the row still reads as selected
+            painter->fillRect(option.rect, keld::BlendColor(option.palette.color(group, QPalette::Highlight),
+                                                            highlightColor, highlight / 2));
+        else
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
         usePen(painter, m_selectedPen, option.palette.color(group, QPalette::HighlightedText));
     } else {
-        if (m_metrics.clrBackground.isValid())
+        if (highlight > 0)
+            painter->fillRect(option.rect, keld::BlendColor(m_metrics.clrBackground.isValid()
+                                                                ? m_metrics.clrBackground
+                                                                : option.palette.color(QPalette::Base),
+                                                            highlightColor, highlight));
+        else if (m_metrics.clrBackground.isValid())
             painter->fillRect(option.rect, m_metrics.clrBackground);
         usePen(painter, m_textPen,
                m_metrics.clrForeground.isValid() ? m_metrics.clrForeground

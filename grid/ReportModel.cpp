@@ -2,6 +2,7 @@
 
 #include "grid/ReportCollation.h"
 #include "grid/ReportColumn.h"
+#include "grid/RowHighlight.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,10 +228,33 @@ void CReportModel::resort()
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void CReportModel::highlight(const CReportRecord* record, qint64 ageMs)
+{
+    if (!m_clock.isValid())
+        m_clock.start();
+    m_highlights[record] = m_clock.elapsed() - ageMs;
+}
+
+double CReportModel::highlightStrength(const CReportRecord* record) const
+{
+    if (m_highlights.empty())
+        return 0;
+    const auto it = m_highlights.find(record);
+    return it == m_highlights.end() ? 0 : keld::HighlightStrength(m_clock.elapsed() - it->second);
+}
+
+bool CReportModel::pruneHighlights()
+{
+    const qint64 now = m_clock.isValid() ? m_clock.elapsed() : 0;
+    std::erase_if(m_highlights, [now](const auto& h) { return now - h.second >= keld::kHighlightMs; });
+    return !m_highlights.empty();
+}
+
 void CReportModel::clear(bool notify)
 {
     if (notify)
         beginResetModel();
+    m_highlights.clear();
     m_rows.clear();
     for (CReportRecord* r : m_records)
         delete r;

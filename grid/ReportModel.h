@@ -5,6 +5,8 @@
 #include "grid/ReportItem.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <unordered_map>
 #include <vector>
 
 class CReportColumn;
@@ -46,6 +48,13 @@ public:
     void fillArgs(int row, int column, CReportDrawArgs* args) const;
     void cellMetrics(const CReportDrawArgs& args, CReportItemMetrics* metrics) const;
 
+    // Highlights of records that have just changed, by the time each began on the model's clock.
+    // Emptied with the records.
+    void highlight(const CReportRecord* record, qint64 ageMs);
+    double highlightStrength(const CReportRecord* record) const;
+    // Forgets the highlights that have faded out; true while any is left.
+    bool pruneHighlights();
+
     std::vector<CReportRecord*> m_records; // in the order added; owned
     std::vector<CReportRecord*> m_rows;    // as shown
 
@@ -55,6 +64,8 @@ private:
 
     CReportControl* m_pControl;
     std::vector<CReportColumn*> m_columns; // owned
+    std::unordered_map<const CReportRecord*, qint64> m_highlights;
+    QElapsedTimer m_clock;
     int m_nSortColumn = -1;
     bool m_bSortAscending = true;
 };

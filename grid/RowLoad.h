@@ -11,11 +11,14 @@ namespace keld {
 
 // Row: a fetch row with ClearRow(Row&), BindRow(Row&, CDbQuery&) and FixRow(Row&) (found beside
 // the row's type); Record: a report record made from a fixed row. addArguments adds the
-// procedure's arguments. Returns the number of rows loaded.
+// procedure's arguments. Returns the number of rows loaded; complete, when given, says whether the
+// call ran and every row was read.
 template <class Row, class Record>
 int LoadRows(CReportControl* report, const QString& procedure,
-             const std::function<void(CDbQuery&)>& addArguments)
+             const std::function<void(CDbQuery&)>& addArguments, bool* complete = nullptr)
 {
+    if (complete)
+        *complete = false;
     report->ResetContent();
     Row row;
     ClearRow(row);
@@ -28,11 +31,14 @@ int LoadRows(CReportControl* report, const QString& procedure,
         const SQLRETURN r = query.Execute();
         if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
             // Anything but a row ends the loop (SQL_NO_DATA, SQL_ERROR, or a code no fetch here gives).
-            for (SQLRETURN f = query.Fetch(); SQL_SUCCEEDED(f); f = query.Fetch()) {
+            SQLRETURN f = query.Fetch();
+            for (; SQL_SUCCEEDED(f); f = query.Fetch()) {
                 FixRow(row);
                 report->AddRecord(new Record(row));
                 ++loaded;
             }
+            if (complete)
+                *complete = query.m_bConnected && f == SQL_NO_DATA;
         }
         report->Populate();
     }
