@@ -1,5 +1,6 @@
 #include "app/CKELDApp.h"
 #include "app/ClientLocale.h"
+#include "app/TrayNotification.h"
 #include "ui/MessageBoxUi.h"
 
 int main(int argc, char** argv)
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
     CKELDApp app(argc, argv);
     keld::InstallClientLocale(app);
     keld::InstallMessageBoxHandler();
+    keld::InstallTrayNotificationHandler();
     if (!app.InitInstance())
         return 0;
     return CKELDApp::exec();

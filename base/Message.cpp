@@ -15,6 +15,7 @@ MessageHandler& handlerSlot()
 }
 
 thread_local std::vector<Message>* t_held = nullptr;
+thread_local int t_open = 0;
 } // namespace
 
 namespace {
@@ -26,8 +27,14 @@ MessageAnswer show(const Message& m)
         t_held->push_back(m);
         return unanswered;
     }
-    if (const auto& handler = handlerSlot())
+    if (const auto& handler = handlerSlot()) {
+        ++t_open;
+        struct Closed
+        {
+            ~Closed() { --t_open; }
+        } closed;
         return handler(m);
+    }
     std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(m.caption), qUtf8Printable(m.text));
     return unanswered;
 }
@@ -63,6 +70,11 @@ QString ProgramName()
     if (QCoreApplication::instance())
         return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     return QStringLiteral("KELD");
+}
+
+bool MessageOpen()
+{
+    return t_open > 0;
 }
 
 MessageHold::MessageHold() : m_previous(t_held)

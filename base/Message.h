@@ -60,6 +60,10 @@ MessageAnswer AppQuestion(const QString& text);
 // The program's name as the standard box shows it (the executable's base name).
 QString ProgramName();
 
+// Whether a box or a question is open on this thread (its handler has not returned yet). Work
+// started by a timer meanwhile would run inside the box's own event loop.
+bool MessageOpen();
+
 // Installs a handler and returns the previous one. Without a handler boxes go to stderr.
 MessageHandler SetMessageHandler(MessageHandler handler);
 

@@ -3,6 +3,8 @@
 #include "base/Message.h"
 #include "base/PrivateSettings.h"
 
+#include <algorithm>
+
 namespace keld {
 
 std::unique_ptr<QSettings> OpenSettings()
@@ -31,6 +33,19 @@ void RemoveSetting(const QString& key)
 bool SyncClockEnabled()
 {
     return SettingValue(QString::fromLatin1(kSyncClockKey), true).toBool();
+}
+
+int OrderRefreshSeconds()
+{
+    bool ok = false;
+    const int seconds =
+        SettingValue(QString::fromLatin1(kOrderRefreshSecondsKey), kDefaultOrderRefreshSeconds)
+            .toString()
+            .trimmed()
+            .toInt(&ok);
+    if (!ok)
+        return kDefaultOrderRefreshSeconds;
+    return std::clamp(seconds, 0, kMaxOrderRefreshSeconds);
 }
 
 } // namespace keld

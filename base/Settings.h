@@ -20,4 +20,12 @@ void RemoveSetting(const QString& key);
 inline constexpr auto kSyncClockKey = "SyncClock";
 bool SyncClockEnabled();
 
+// How often today's order list refreshes itself, in seconds; 0 switches the live board off.
+inline constexpr auto kOrderRefreshSecondsKey = "ORDER_REFRESH_SECONDS";
+inline constexpr int kDefaultOrderRefreshSeconds = 30;
+inline constexpr int kMaxOrderRefreshSeconds = 86400;
+// The setting as a period: a value that is not a whole number gives the default, a negative one 0,
+// one beyond a day a day.
+int OrderRefreshSeconds();
+
 } // namespace keld
