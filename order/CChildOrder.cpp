@@ -1,6 +1,7 @@
 #include "order/CChildOrder.h"
 
 #include "base/Message.h"
+#include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/Format.h"
 #include "db/WriteCall.h"
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <optional>
@@ -71,6 +73,17 @@ CChildOrder::CChildOrder(QWidget* parent) : keld::ListPane(parent)
     m_timerRefresh.setSingleShot(true);
     connect(&m_timerRefresh, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimerId); });
     OnInitDialog();
+    m_nBoardSeconds = keld::OrderRefreshSeconds();
+    if (m_nBoardSeconds > 0) {
+        m_boardClock.start();
+        m_stripCounts = new QLabel(this);
+        m_stripCounts->setObjectName(keld::ControlName(kCountStripId));
+        m_stripCounts->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_stripCounts->setTextFormat(Qt::PlainText);
+        PlaceCountStrip();
+        connect(&m_timerBoard, &QTimer::timeout, this, &CChildOrder::OnBoardTick);
+        m_timerBoard.start(m_nBoardSeconds * 1000);
+    }
 }
 
 CChildOrder::~CChildOrder() = default;
@@ -180,10 +193,27 @@ void CChildOrder::OnSearch()
     UpdateData(true);
     const int filter =
         keld::OrderStateFilter(m_bShowReceived, m_bShowDispatched, m_bShowDone, m_bShowCancelled);
-    LoadList<OrderRow, CRecordOrder>(kProcTodayOrders, [&](CDbQuery& q) {
-        AddShop(q);
-        q.AddInt(filter);
-    });
+    bool complete = false;
+    {
+        keld::WaitCursor wait;
+        complete = LoadToday(filter);
+    }
+    AfterLoad(complete);
+}
+
+bool CChildOrder::LoadToday(int filter)
+{
+    m_nShownFilter = filter;
+    Waiting waiting(*this);
+    bool complete = false;
+    keld::LoadRows<OrderRow, CRecordOrder>(
+        m_wndReport, kProcTodayOrders,
+        [&](CDbQuery& q) {
+            AddShop(q);
+            q.AddInt(filter);
+        },
+        &complete);
+    return complete;
 }
 
 void CChildOrder::OnTimer(int id)
@@ -394,4 +424,10 @@ bool CChildOrder::eventFilter(QObject* watched, QEvent* event)
 QRect CChildOrder::ListRect(const QSize& client) const
 {
     return QRect(320, 80, client.width() - 320, client.height() - 160);
+}
+
+void CChildOrder::resizeEvent(QResizeEvent* event)
+{
+    keld::ListPane::resizeEvent(event);
+    PlaceCountStrip();
 }
