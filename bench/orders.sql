@@ -1,6 +1,11 @@
 -- 100,000 orders of today for the demo shop (group 10, shop 1001), in every state, with departures
--- and destinations of realistic length. Run as superuser on a fresh reference database.
+-- and destinations of realistic length; psql -v rows=N makes N. Run as superuser on a fresh
+-- reference database.
 \set ON_ERROR_STOP 1
+\if :{?rows}
+\else
+\set rows 100000
+\endif
 SET search_path = keld, pg_temp;
 INSERT INTO orders (partner_id, phone, departure, destination, pos_x, pos_y, call_no, call_count, memo,
                     state, amount, driver_no, ordered_at, ended_at)
@@ -12,5 +17,5 @@ SELECT 1001, '051-808-1234',
        i % 9, (i % 40 + 1) * 1000, CASE WHEN i % 9 BETWEEN 3 AND 6 THEN 1000 + i % 300 ELSE 0 END,
        date_trunc('day', now()) + make_interval(secs => (i * 0.8)::int % 86000),
        CASE WHEN i % 9 >= 6 THEN date_trunc('day', now()) + make_interval(secs => (i * 0.8)::int % 86000 + 1800) END
-  FROM generate_series(1, 100000) AS i;
+  FROM generate_series(1, :rows) AS i;
 ANALYZE orders;
