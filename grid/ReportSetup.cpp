@@ -1,6 +1,7 @@
 #include "grid/ReportSetup.h"
 
 #include "grid/ReportControl.h"
+#include "grid/ReportExport.h"
 
 namespace keld {
 
@@ -17,6 +18,8 @@ void SetupReport(CReportControl* report, const ReportLook& look)
     report->setSelectionMode(QAbstractItemView::SingleSelection);
     report->setEditTriggers(QAbstractItemView::NoEditTriggers);
     report->setTabKeyNavigation(false);
+    if (look.exportable && ListExportEnabled())
+        AddExportActions(report);
 }
 
 void AddReportColumns(CReportControl* report, const std::vector<ReportColumnSpec>& columns)

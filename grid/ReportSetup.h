@@ -16,11 +16,14 @@ struct ReportLook
     int minRowHeight = 28;
     QColor gridColor{192, 192, 192};
     bool headerAlignedLikeColumns = false;
+    // The context menu and keys that save the list as CSV and copy rows (unless the LIST_EXPORT
+    // setting switches them off).
+    bool exportable = true;
 };
 
 // Sets up a report the way every list of the program looks and behaves: solid vertical grid
 // lines, the header look, automatic column sizing, the minimum row height, one selected row at a
-// time, no editing, no column dragging. Call it before adding columns.
+// time, no editing, no column dragging, export and copy. Call it before adding columns.
 void SetupReport(CReportControl* report, const ReportLook& look = {});
 
 // One column of a list: its caption, width (a share of the report's width, since every column

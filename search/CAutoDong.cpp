@@ -91,6 +91,7 @@ void CAutoDong::setUpColumns()
     look.minRowHeight = 32;
     look.gridColor = QColor(130, 130, 130);
     look.headerAlignedLikeColumns = true;
+    look.exportable = false; // a picker, not a list to hand on
     keld::SetupReport(m_wndReport, look);
     if (m_bCustomerMode) {
         keld::AddReportColumns(m_wndReport, {{QString(), 30, Qt::AlignHCenter, false},
