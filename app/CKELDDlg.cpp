@@ -1,6 +1,7 @@
 #include "app/CKELDDlg.h"
 
 #include "app/CAboutDlg.h"
+#include "app/MainKeys.h"
 #include "app/MainLayout.h"
 #include "app/SectionButton.h"
 #include "app/Sections.h"
@@ -29,9 +30,6 @@ using namespace keld;
 
 namespace {
 
-constexpr int kBtnClose = 2;
-constexpr int kBtnMinimize = 3;
-constexpr int kBtnMaximize = 4;
 constexpr int kCaptionPlaceholder = 1005;
 constexpr int kPaneArea = 1007;
 constexpr int kVersionLabel = 1049;
@@ -47,9 +45,9 @@ const DialogTemplate& mainTemplate()
         {500, 293},
         {},
         {{kSectionHome, Custom, {}, {5, 1, 39, 38}, style::TabStop},
-         {kBtnMinimize, Custom, {}, {391, 0, 31, 22}, style::TabStop},
-         {kBtnMaximize, Custom, {}, {423, 0, 31, 22}, style::TabStop},
-         {kBtnClose, Custom, {}, {463, 0, 31, 22}, style::TabStop},
+         {CKELDDlg::kBtnMinimize, Custom, {}, {391, 0, 31, 22}, style::TabStop},
+         {CKELDDlg::kBtnMaximize, Custom, {}, {423, 0, 31, 22}, style::TabStop},
+         {CKELDDlg::kBtnClose, Custom, {}, {463, 0, 31, 22}, style::TabStop},
          {kSectionMileage, Custom, u"마일리지"_s, {42, 64, 185, 90}, style::OwnerDraw | style::Hidden},
          {kSectionPay, Custom, u"고객결제"_s, {270, 64, 185, 90}, style::OwnerDraw | style::Hidden},
          {kSectionOrder, Custom, u"대리접수"_s, {42, 180, 185, 90}, style::OwnerDraw | style::Hidden},
@@ -151,6 +149,8 @@ void CKELDDlg::OnInitDialog()
 
     // Restoring from the maximised start gives a good part of the screen, never less than the
     // panes need.
+    InstallMainKeys(*this);
+
     ApplyMinimumSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(RestoreRect(screen->availableGeometry(), minimumSize()));

@@ -23,6 +23,9 @@ class CKELDDlg : public QDialog, public keld::ISectionHost
 public:
     static constexpr int kTemplateId = 102;
     static constexpr int kFocusTimerId = 10001; // once, 1 ms after start: focus to the login pane
+    static constexpr int kBtnClose = 2;
+    static constexpr int kBtnMinimize = 3;
+    static constexpr int kBtnMaximize = 4;
 
     // Start-up builds the window while the database answers the version query and completes it
     // only once the version says the window is to open; everything else builds it whole at once,

@@ -24,6 +24,7 @@ CChildCupon::~CChildCupon() = default;
 void CChildCupon::OnInitDialog()
 {
     keld::BuildTemplate(CouponTemplate(), this, &ListPane::MakeControl);
+    keld::ApplyFormTabOrder(this, CouponTemplate());
     SetUpList({
         {{}, 45, Qt::AlignHCenter},
         {u"상태"_s, 50, Qt::AlignHCenter},

@@ -3,6 +3,7 @@
 #include "history/HistoryTemplate.h"
 #include "order/CRecordOrder.h"
 #include "order/OrderColumns.h"
+#include "ui/ButtonKeys.h"
 #include "ui/KitButton.h"
 #include "ui/Theme.h"
 
@@ -37,6 +38,7 @@ CChildList::~CChildList() = default;
 void CChildList::OnInitDialog()
 {
     keld::BuildTemplate(HistoryTemplate(), this, &ListPane::MakeControl);
+    keld::ApplyFormTabOrder(this, HistoryTemplate());
     m_btnOrder = keld::Control<keld::KitButton>(this, kBtnOrder);
     m_cbState = keld::Control<QComboBox>(this, kComboState);
 
@@ -50,6 +52,7 @@ void CChildList::OnInitDialog()
     keld::theme::ApplyOrdinaryColours(m_cbState);
 
     connect(m_btnOrder, &QPushButton::clicked, this, &CChildList::OnOrder);
+    keld::NameButtonKey(m_btnOrder, QKeySequence(keld::SectionKey(keld::kSectionOrder)), u"대리접수"_s);
 }
 
 void CChildList::OnSearch()

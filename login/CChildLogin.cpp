@@ -8,6 +8,7 @@
 #include "res/Resources.h"
 #include "session/Session.h"
 #include "ui/BitmapButton.h"
+#include "ui/ButtonKeys.h"
 #include "ui/DialogTemplate.h"
 #include "ui/SectionPane.h"
 #include "ui/Theme.h"
@@ -87,6 +88,7 @@ bool CChildLogin::OnInitDialog()
 {
     BuildTemplate(loginTemplate(), this,
                   [](const ControlSpec&, QWidget* host) { return new BitmapButton(host); });
+    ApplyFormTabOrder(this, loginTemplate());
 
     // Colours: blue on white in the edits, white on black in the check boxes.
     for (int id : {kEditId, kEditPassword}) {
@@ -112,6 +114,8 @@ bool CChildLogin::OnInitDialog()
                             ResourcePixmap(kBitmapLoginUp), ResourcePixmap(kBitmapLoginUp));
     m_btnLogin->SizeToContent();
     connect(m_btnLogin, &QAbstractButton::clicked, this, &CChildLogin::OnLogin);
+    // Enter in the fields signs nobody in; the button has a key of its own.
+    SetButtonKey(m_btnLogin, QKeySequence(Qt::CTRL | Qt::Key_Return), u"로그인"_s);
 
     // Focus given to the pane goes to the ID, as it does in a dialog.
     setFocusProxy(Control(this, kEditId));

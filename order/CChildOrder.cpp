@@ -13,6 +13,7 @@
 #include "order/OrderTemplate.h"
 #include "res/Resources.h"
 #include "session/Shop.h"
+#include "ui/ButtonKeys.h"
 #include "ui/KitButton.h"
 #include "ui/Theme.h"
 #include "ui/WaitCursor.h"
@@ -91,6 +92,7 @@ CChildOrder::~CChildOrder() = default;
 void CChildOrder::OnInitDialog()
 {
     keld::BuildTemplate(OrderTemplate(), this, &ListPane::MakeControl);
+    keld::ApplyFormTabOrder(this, OrderTemplate());
     SetUpList(keld::OrderColumns({45, 90, 70, 60, 150, 110, 70, 100, 100}));
 
     m_btnHistory = keld::Control<keld::KitButton>(this, kBtnHistory);
@@ -119,6 +121,7 @@ void CChildOrder::OnInitDialog()
     connect(m_btnCancelOrder, &QPushButton::clicked, this, &CChildOrder::OnCancelOrder);
     for (int id : {kEditStart, kEditDest})
         keld::Control<QLineEdit>(this, id)->installEventFilter(this);
+    SetUpKeys();
 
     const keld::Shop shop = keld::HostShop(this);
     m_strStart = shop.strAddress;
@@ -134,6 +137,26 @@ void CChildOrder::OnInitDialog()
 
     for (int id : {kEditStart, kEditDest, kEditPhone, kEditMemo, kEditCalls})
         CenterEditText(id);
+}
+
+void CChildOrder::SetUpKeys()
+{
+    using keld::SetButtonKey;
+    keld::NameButtonKey(m_btnHistory, QKeySequence(keld::SectionKey(keld::kSectionHistory)),
+                        u"과거 내역 보기"_s);
+    SetButtonKey(m_btnDefault, QKeySequence(Qt::CTRL | Qt::Key_D), u"기본 위치"_s);
+    keld::NameButtonKey(m_btnFindStart, u"출발지 칸에서 Enter"_s, u"출발지 검색"_s);
+    keld::NameButtonKey(m_btnFindDest, u"도착지 칸에서 Enter"_s, u"도착지 검색"_s);
+    SetButtonKey(m_btnMinus, QKeySequence(Qt::CTRL | Qt::Key_Down), u"콜수 줄이기"_s);
+    SetButtonKey(m_btnPlus, QKeySequence(Qt::CTRL | Qt::Key_Up), u"콜수 늘리기"_s);
+    SetButtonKey(m_btnSubmit, QKeySequence(Qt::CTRL | Qt::Key_Return), u"접수하기"_s);
+    // Delete edits text in a field; elsewhere (in the list) it cancels the selected order.
+    SetButtonKey(m_btnCancelOrder, QKeySequence(Qt::Key_Delete), u"오더 취소"_s);
+}
+
+QWidget* CChildOrder::SearchField() const
+{
+    return keld::Control<QLineEdit>(this, kEditStart);
 }
 
 void CChildOrder::ApplyColours()

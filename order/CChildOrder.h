@@ -36,6 +36,8 @@ public:
 
     // Button 1010 and every switch to the section: reloads today's orders.
     void OnSearch() override;
+    // The departure.
+    QWidget* SearchField() const override;
 
     // Control values <-> members. True when every value could be read.
     bool UpdateData(bool bSaveAndValidate = true);
@@ -98,6 +100,7 @@ protected:
 private:
     void OnInitDialog();
     void ApplyColours();
+    void SetUpKeys();
     void FindAddress(QLineEdit* edit, const QString& text, int controlId);
     void ResetForm();
     // Today's orders with this filter into the list; true when every row was read.

@@ -18,6 +18,7 @@ CChildMileage::CChildMileage(QWidget* parent) : keld::ListPane(parent)
 void CChildMileage::OnInitDialog()
 {
     keld::BuildTemplate(keld::mileage::MileageTemplate(), this, &ListPane::MakeControl);
+    keld::ApplyFormTabOrder(this, keld::mileage::MileageTemplate());
     SetUpList(keld::MileageColumns({45, 100, 50, 50, 50, 50, 300}));
 }
 

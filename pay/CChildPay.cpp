@@ -12,6 +12,7 @@
 #include "res/Resources.h"
 #include "session/Session.h"
 #include "session/Shop.h"
+#include "ui/ButtonKeys.h"
 #include "ui/KeyEvents.h"
 #include "ui/KitButton.h"
 #include "ui/Theme.h"
@@ -66,6 +67,7 @@ CChildPay::~CChildPay() = default;
 void CChildPay::OnInitDialog()
 {
     keld::BuildTemplate(PayTemplate(), this, &ListPane::MakeControl);
+    keld::ApplyFormTabOrder(this, PayTemplate());
     SetUpList(keld::MileageColumns({45, 110, 55, 70, 70, 60, 200}));
 
     m_btnLookup = keld::Control<keld::KitButton>(this, kBtnLookup);
@@ -97,6 +99,11 @@ void CChildPay::OnInitDialog()
             Qt::DirectConnection);
 
     connect(m_btnLookup, &QPushButton::clicked, this, &CChildPay::OnLookup);
+    keld::NameButtonKey(m_btnLookup, u"고객조회 칸에서 Enter"_s, u"고객 조회"_s);
+    keld::SetButtonKey(m_btnCard, QKeySequence(Qt::CTRL | Qt::Key_1), u"카드"_s);
+    keld::SetButtonKey(m_btnCash, QKeySequence(Qt::CTRL | Qt::Key_2), u"현금"_s);
+    keld::SetButtonKey(m_btnMileage, QKeySequence(Qt::CTRL | Qt::Key_3), u"마일리지"_s);
+    keld::SetButtonKey(m_btnAccrue, QKeySequence(Qt::CTRL | Qt::Key_Return), u"적립"_s);
     connect(m_btnAccrue, &QPushButton::clicked, this, &CChildPay::OnAccrue);
     connect(m_btnCard, &QPushButton::clicked, this, &CChildPay::OnMethodCard);
     connect(m_btnCash, &QPushButton::clicked, this, &CChildPay::OnMethodCash);
@@ -351,6 +358,11 @@ bool CChildPay::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return keld::ListPane::eventFilter(watched, event);
+}
+
+QWidget* CChildPay::SearchField() const
+{
+    return keld::Control<QLineEdit>(this, kEditCustomer);
 }
 
 QRect CChildPay::ListRect(const QSize& client) const

@@ -21,6 +21,8 @@ public:
 
     // Button 1010 and every switch to the section: reloads the transfers of the date range.
     void OnSearch() override;
+    // The customer lookup.
+    QWidget* SearchField() const override;
 
     // Edits 1018 and 1020 <-> m_strCustomer and m_strPhone.
     void UpdateData(bool bSaveAndValidate = true);

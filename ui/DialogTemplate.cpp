@@ -1,5 +1,7 @@
 #include "ui/DialogTemplate.h"
 
+#include "ui/FormOrder.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +208,26 @@ QSizeF BuildTemplate(const DialogTemplate& tmpl, QWidget* host, const ControlFac
         }
     }
     return base;
+}
+
+void ApplyFormTabOrder(QWidget* host, const DialogTemplate& tmpl)
+{
+    std::vector<QWidget*> widgets;
+    std::vector<QRect> rects;
+    for (const ControlSpec& c : tmpl.controls) {
+        QWidget* w = c.id == kNoId ? nullptr : Control(host, c.id);
+        if (w && w->focusPolicy() != Qt::NoFocus) {
+            widgets.push_back(w);
+            rects.push_back(c.rect);
+        }
+    }
+    QWidget* previous = nullptr;
+    for (int index : FormOrder(rects)) {
+        QWidget* w = widgets[size_t(index)];
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 QWidget* Control(const QWidget* dialog, int id)

@@ -93,6 +93,11 @@ QSize TemplateMinimumSize(const DialogTemplate& tmpl);
 // creates every control. Returns the base units used.
 QSizeF BuildTemplate(const DialogTemplate& tmpl, QWidget* host, const ControlFactory& factory = {});
 
+// Tab walks host's numbered controls in the order the clerk reads the form (FormOrder), in place
+// of the order of the template's list. For panes; a window whose list is already in reading order
+// keeps it.
+void ApplyFormTabOrder(QWidget* host, const DialogTemplate& tmpl);
+
 // The control with this ID on dialog (a direct or indirect child), or null.
 QWidget* Control(const QWidget* dialog, int id);
 template <typename T> T* Control(const QWidget* dialog, int id)

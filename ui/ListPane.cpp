@@ -4,6 +4,7 @@
 #include "grid/ReportControl.h"
 #include "res/Resources.h"
 #include "session/Shop.h"
+#include "ui/ButtonKeys.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KitButton.h"
 #include "ui/Theme.h"
@@ -38,6 +39,7 @@ void ListPane::SetUpList(const std::vector<ReportColumnSpec>& columns, const Rep
     m_btnSearch->SetFlatStyle(true);
     m_btnSearch->SetImage(ResourcePixmap(kImageRefresh));
     connect(m_btnSearch, &QPushButton::clicked, this, [this] { OnSearch(); });
+    SetButtonKey(m_btnSearch, QKeySequence(Qt::Key_F9), QStringLiteral("조회"));
     for (QDateEdit* picker : {m_dtFrom, m_dtTo}) {
         if (picker) {
             picker->setDate(QDate::currentDate());
@@ -52,6 +54,11 @@ void ListPane::SetUpList(const std::vector<ReportColumnSpec>& columns, const Rep
 
     theme::ApplyPaneColours(this);
     theme::ApplyOrdinaryColours(m_wndReport);
+}
+
+QWidget* ListPane::SearchField() const
+{
+    return m_dtFrom ? static_cast<QWidget*>(m_dtFrom) : m_wndReport;
 }
 
 QRect ListPane::ListRect(const QSize& client) const

@@ -2,8 +2,8 @@
 // A section pane built around one list, as every list pane of the program is: report 1011 set up
 // the way every list looks, search button 1010 (flat, magnifier 142) that reloads it, and, when
 // the template has them, a date range of two pickers (1008 the first day, 1009 the last) that both
-// start at today. The report keeps to the pane's list rectangle on every resize, and the pane has
-// the program's colours.
+// start at today; F9 presses the search button. The report keeps to the pane's list rectangle on every
+// resize, and the pane has the program's colours.
 #include "grid/ReportSetup.h"
 #include "grid/RowLoad.h"
 #include "ui/SectionPane.h"
@@ -34,6 +34,9 @@ public:
     QDateEdit* m_dtFrom = nullptr; // null when the pane has no date range
     QDateEdit* m_dtTo = nullptr;
     int m_bLayoutReady = 0; // set once the report has its columns
+
+    // The first day of the date range; the list itself in a pane without one.
+    QWidget* SearchField() const override;
 
 protected:
     using SectionPane::SectionPane;

@@ -47,6 +47,24 @@ void SectionPane::keyPressEvent(QKeyEvent* event)
     }
 }
 
+int SectionKey(int section)
+{
+    switch (section) {
+    case kSectionOrder:
+        return Qt::Key_F1;
+    case kSectionPay:
+        return Qt::Key_F2;
+    case kSectionMileage:
+        return Qt::Key_F3;
+    case kSectionCoupon:
+        return Qt::Key_F4;
+    case kSectionHistory:
+        return Qt::Key_F5;
+    default:
+        return 0;
+    }
+}
+
 ISectionHost* SectionHost(const QWidget* pane)
 {
     for (QWidget* w = pane ? pane->parentWidget() : nullptr; w; w = w->parentWidget())

@@ -17,6 +17,10 @@ inline constexpr int kSectionCoupon = 1003;
 inline constexpr int kSectionHome = 1004;
 inline constexpr int kSectionHistory = 1012;
 
+// The function key that switches to a section once a shop is signed in (F1 대리접수, F2 고객결제,
+// F3 마일리지, F4 쿠폰조회, F5 접수내역 조회); 0 for a section without one.
+int SectionKey(int section);
+
 class SectionPane : public QWidget
 {
     Q_OBJECT
@@ -24,6 +28,9 @@ public:
     using QWidget::QWidget;
     // The pane's search button 1010: reloads its list. The main window calls it on every switch.
     virtual void OnSearch() = 0;
+
+    // Where Ctrl+F puts the focus: the field the pane searches by; null when it has none.
+    virtual QWidget* SearchField() const { return nullptr; }
 
     // Whether the pane waits on a blocking call (the database, the geocoding service). A local
     // event loop inside such a call holds input back, not timers: a pane must not start a second
