@@ -1,6 +1,7 @@
 #include "app/CAboutDlg.h"
 
 #include "res/Resources.h"
+#include "ui/ButtonKeys.h"
 #include "ui/DialogTemplate.h"
 
 #include <QLabel>
@@ -39,5 +40,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     // The icon control takes the icon's size, as an icon static does.
     if (auto* icon = Control<QLabel>(this, kIconControl))
         icon->resize(32, 32);
-    connect(Control<QPushButton>(this, 1), &QPushButton::clicked, this, &QDialog::accept);
+    auto* ok = Control<QPushButton>(this, 1);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    NameButtonKey(ok, QKeySequence(Qt::Key_Return), u"확인"_s);
 }

@@ -147,10 +147,10 @@ void CKELDDlg::OnInitDialog()
     connect(m_btnMax, &QPushButton::clicked, this, &CKELDDlg::OnMaximize);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Restoring from the maximised start gives a good part of the screen, never less than the
-    // panes need.
     InstallMainKeys(*this);
 
+    // Restoring from the maximised start gives a good part of the screen, never less than the
+    // panes need.
     ApplyMinimumSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(RestoreRect(screen->availableGeometry(), minimumSize()));

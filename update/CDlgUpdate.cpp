@@ -1,6 +1,7 @@
 #include "update/CDlgUpdate.h"
 
 #include "base/Message.h"
+#include "ui/ButtonKeys.h"
 #include "update/Download.h"
 #include "update/ProductVersion.h"
 #include "update/UpdateMessages.h"
@@ -37,7 +38,9 @@ CDlgUpdate::CDlgUpdate() : QDialog(nullptr), m_timer(this)
     BuildTemplate(Template(), this);
     setFixedSize(size());
     m_wndProgress = Control<QProgressBar>(this, IDC_PROGRESS);
-    connect(Control<QPushButton>(this, IDCANCEL), &QPushButton::clicked, this, &CDlgUpdate::reject);
+    auto* cancel = Control<QPushButton>(this, IDCANCEL);
+    connect(cancel, &QPushButton::clicked, this, &CDlgUpdate::reject);
+    NameButtonKey(cancel, QKeySequence(Qt::Key_Escape), u"취소"_s);
     m_timer.setObjectName(QString::number(IDT_UPDATE));
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &CDlgUpdate::OnTimer);

@@ -155,9 +155,15 @@ private Q_SLOTS:
             press(key);
             QCOMPARE(m_dlg->Section(), section);
         }
+        auto* history = static_cast<ListPane*>(m_dlg->Pane(kSectionHistory));
         press(Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(focused(),
-                 static_cast<QWidget*>(static_cast<ListPane*>(m_dlg->Pane(kSectionHistory))->m_dtFrom));
+        QCOMPARE(focused(), static_cast<QWidget*>(history->m_dtFrom));
+        // F9 reloads the shown list alone, however many hidden panes have the same key.
+        QSignalSpy historyResets(history->m_wndReport->model(), &QAbstractItemModel::modelReset);
+        QSignalSpy orderResets(list->model(), &QAbstractItemModel::modelReset);
+        press(Qt::Key_F9);
+        QTRY_VERIFY(!historyResets.isEmpty());
+        QVERIFY(orderResets.isEmpty());
         QCOMPARE(m_messages->texts(), QStringList{});
 
         // Every push button of the window and its panes names its key.
