@@ -147,7 +147,8 @@ void CKELDDlg::OnInitDialog()
     connect(m_btnMax, &QPushButton::clicked, this, &CKELDDlg::OnMaximize);
     connect(m_btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    InstallMainKeys(*this);
+    InstallMainKeys(*this, *this, [this] { return Pane(m_nSection); },
+                    {m_btnHome, m_btnMin, m_btnMax, m_btnClose});
 
     // Restoring from the maximised start gives a good part of the screen, never less than the
     // panes need.

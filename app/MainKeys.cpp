@@ -1,6 +1,5 @@
 #include "app/MainKeys.h"
 
-#include "app/CKELDDlg.h"
 #include "app/Sections.h"
 #include "session/Session.h"
 #include "ui/ButtonKeys.h"
@@ -16,9 +15,8 @@ namespace keld {
 
 namespace {
 
-void focusSearchField(CKELDDlg& window)
+void focusSearchField(SectionPane* pane)
 {
-    SectionPane* pane = window.Pane(window.Section());
     QWidget* field = pane && pane->isVisible() ? pane->SearchField() : nullptr;
     if (!field)
         return;
@@ -29,7 +27,8 @@ void focusSearchField(CKELDDlg& window)
 
 } // namespace
 
-void InstallMainKeys(CKELDDlg& window)
+void InstallMainKeys(QWidget& window, ISectionHost& host, std::function<SectionPane*()> shownPane,
+                     const TopBarButtons& topBar)
 {
     if (!KeyboardShortcutsEnabled())
         return;
@@ -38,28 +37,24 @@ void InstallMainKeys(CKELDDlg& window)
         if (key.isEmpty())
             continue;
         const int id = section.id;
-        QObject::connect(new QShortcut(key, &window), &QShortcut::activated, &window, [&window, id] {
-            if (window.GetSession().IsSignedIn())
-                window.ShowSection(id);
+        QObject::connect(new QShortcut(key, &window), &QShortcut::activated, &window, [&host, id] {
+            if (host.GetSession().IsSignedIn())
+                host.ShowSection(id);
         });
         // The home screen's buttons show the key; the window's key presses them.
         if (auto* button = Control<QAbstractButton>(&window, id))
             NameButtonKey(button, key, section.caption);
     }
     QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), &window), &QShortcut::activated,
-                     &window, [&window] {
-                         if (window.GetSession().IsSignedIn())
-                             focusSearchField(window);
+                     &window, [&host, shownPane] {
+                         if (host.GetSession().IsSignedIn())
+                             focusSearchField(shownPane());
                      });
 
-    SetButtonKey(Control<QAbstractButton>(&window, kSectionHome), QKeySequence(Qt::ALT | Qt::Key_Home),
-                 u"처음 화면"_s);
-    SetButtonKey(Control<QAbstractButton>(&window, CKELDDlg::kBtnMinimize),
-                 QKeySequence(Qt::ALT | Qt::Key_F9), u"최소화"_s);
-    SetButtonKey(Control<QAbstractButton>(&window, CKELDDlg::kBtnMaximize),
-                 QKeySequence(Qt::ALT | Qt::Key_F10), u"최대화/이전 크기"_s);
-    SetButtonKey(Control<QAbstractButton>(&window, CKELDDlg::kBtnClose), QKeySequence(Qt::ALT | Qt::Key_F4),
-                 u"닫기"_s);
+    SetButtonKey(topBar.home, QKeySequence(Qt::ALT | Qt::Key_Home), u"처음 화면"_s);
+    SetButtonKey(topBar.minimise, QKeySequence(Qt::ALT | Qt::Key_F9), u"최소화"_s);
+    SetButtonKey(topBar.maximise, QKeySequence(Qt::ALT | Qt::Key_F10), u"최대화/이전 크기"_s);
+    SetButtonKey(topBar.close, QKeySequence(Qt::ALT | Qt::Key_F4), u"닫기"_s);
 }
 
 } // namespace keld
