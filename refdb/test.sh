@@ -668,9 +668,15 @@ expect "start on a running cluster resets the database" "106" "$(q "SELECT versi
 
 q "UPDATE versions SET version = 2" >/dev/null
 "$REFDB" pause "$DIR" || fail "pause"
-expect_match "pause: the server is down" "not running" "$(q "SELECT 1")"
+expect_match "pause: the server takes the connection but answers nothing" "timeout expired" \
+    "$(PGCONNECT_TIMEOUT=2 "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U postgres -d DriverNV -c "SELECT 1" 2>&1)"
+expect_match "reset of a paused server explains itself" "paused" "$("$REFDB" reset "$DIR" 2>&1)"
 "$REFDB" resume "$DIR" || fail "resume"
 expect "resume: the data is kept" "2" "$(q "SELECT version FROM versions")"
+"$REFDB" pause "$DIR" || fail "pause again"
+"$REFDB" stop "$DIR" || fail "stop of a paused server"
+"$REFDB" resume "$DIR" || fail "resume of a stopped server"
+expect "resume starts a stopped server" "2" "$(q "SELECT version FROM versions")"
 
 "$REFDB" start "$DIR" "$PORT" || fail "start without --test"
 expect "start without --test leaves out the test functions" "0" "$(q "SELECT count(*) FROM pg_proc WHERE proname = 'xf_test_echo'")"

@@ -105,6 +105,11 @@ QString Psql(const QString& sql)
 
 void Stop()
 {
+    run({QStringLiteral("stop"), dir()});
+}
+
+void Pause()
+{
     run({QStringLiteral("pause"), dir()});
 }
 

@@ -67,8 +67,10 @@ void UseInSettings();
 void Reset();
 // Runs SQL as the superuser; returns psql's unaligned, tuples-only output.
 QString Psql(const QString& sql);
-// Stops or starts the server (for tests of an unreachable database).
+// Stops the server, freezes it (it takes connections and data but answers nothing, like a hung
+// host), or brings it back from either (for tests of an unreachable or hanging database).
 void Stop();
+void Pause();
 void Start();
 } // namespace RefDb
 
