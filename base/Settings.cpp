@@ -4,8 +4,13 @@
 #include "base/PrivateSettings.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace keld {
+
+namespace {
+std::atomic<unsigned long long> g_generation{0};
+} // namespace
 
 std::unique_ptr<QSettings> OpenSettings()
 {
@@ -23,11 +28,18 @@ QVariant SettingValue(const QString& key, const QVariant& defaultValue)
 void SetSettingValue(const QString& key, const QVariant& value)
 {
     OpenSettings()->setValue(key, value);
+    ++g_generation;
 }
 
 void RemoveSetting(const QString& key)
 {
     OpenSettings()->remove(key);
+    ++g_generation;
+}
+
+unsigned long long SettingsGeneration()
+{
+    return g_generation;
 }
 
 bool SyncClockEnabled()

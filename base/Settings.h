@@ -15,6 +15,8 @@ std::unique_ptr<QSettings> OpenSettings();
 QVariant SettingValue(const QString& key, const QVariant& defaultValue = {});
 void SetSettingValue(const QString& key, const QVariant& value);
 void RemoveSetting(const QString& key);
+// Counts the changes made through the two functions above, for readers that keep what they read.
+unsigned long long SettingsGeneration();
 
 // Clock synchronisation at start (on by default; the demo turns it off).
 inline constexpr auto kSyncClockKey = "SyncClock";

@@ -1,8 +1,10 @@
 #include "db/CDbQuery.h"
 
 #include "base/Message.h"
+#include "db/ConnectionPool.h"
 #include "db/DbSettings.h"
 #include "db/OleDate.h"
+#include "db/WaitLimit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,6 +22,8 @@ constexpr int kMessageChars = 512; // diagnostic message text shown
 // and a piece of a secret would not be recognised).
 constexpr int kMessageReadChars = 4096;
 constexpr auto kMask = u"***";
+// A hung server's connection is cut this many seconds after the driver's own query timeout.
+constexpr int kLimitGrace = 1;
 
 const char16_t* utf16(const QString& s)
 {
@@ -239,6 +243,8 @@ QString CDbQuery::ShownCallText() const
 
 BOOL CDbQuery::Connect()
 {
+    const keld::DbSettings settings = keld::DbSettings::Load();
+    keld::SetUpConnectionPooling(settings.pooling); // before the process's first environment
     if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv) != SQL_SUCCESS) {
         hEnv = SQL_NULL_HENV;
         return FALSE;
@@ -246,36 +252,70 @@ BOOL CDbQuery::Connect()
     auto fail = [this] {
         if (hDbc)
             SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
         hDbc = SQL_NULL_HDBC;
+        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
         hEnv = SQL_NULL_HENV;
         return FALSE;
     };
     if (!SQL_SUCCEEDED(SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION,
                                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0)))
         return fail();
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &hDbc))) {
-        hDbc = SQL_NULL_HDBC;
-        return fail();
-    }
-    if (!SQL_SUCCEEDED(SQLSetConnectAttr(hDbc, SQL_ATTR_LOGIN_TIMEOUT,
-                                         reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)), 0)))
-        return fail();
 
-    const keld::DbSettings settings = keld::DbSettings::Load();
     const QString connection = settings.ConnectionString();
     m_strPassword = settings.Password();
-    SQLWCHAR completed[256];
-    SQLSMALLINT completedLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(
-        hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))), SQL_NTS,
-        completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
-    if (SQL_SUCCEEDED(rc)) {
-        m_bConnected = 1;
-        return TRUE;
+    m_nQueryTimeout = settings.queryTimeout;
+    // A pooled connection that died in the pool is held until a live one is found, so that the
+    // pool cannot hand it back meanwhile, and then given back (the pool drops it). After a restart
+    // of the server every pooled connection is dead.
+    constexpr int kAttempts = 8;
+    std::vector<SQLHDBC> dead;
+    auto releaseDead = [&dead] {
+        for (SQLHDBC d : dead) {
+            SQLDisconnect(d);
+            SQLFreeHandle(SQL_HANDLE_DBC, d);
+        }
+        dead.clear();
+    };
+    for (int attempt = 1;; ++attempt) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &hDbc))) {
+            hDbc = SQL_NULL_HDBC;
+            releaseDead();
+            return fail();
+        }
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(
+                hDbc, SQL_ATTR_LOGIN_TIMEOUT,
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(settings.loginTimeout)), 0))) {
+            releaseDead();
+            return fail();
+        }
+        SQLWCHAR completed[256];
+        SQLSMALLINT completedLength = 0;
+        const SQLRETURN rc = SQLDriverConnectW(
+            hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))),
+            SQL_NTS, completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            reportConnect();
+            releaseDead();
+            return fail();
+        }
+        if (!settings.pooling || attempt == kAttempts)
+            break;
+        const keld::Liveness liveness =
+            keld::CheckConnection(hDbc, settings.queryTimeout, settings.loginTimeout, attempt > 1);
+        if (liveness == keld::Liveness::Alive)
+            break;
+        if (liveness == keld::Liveness::Silent) {
+            SQLDisconnect(hDbc);
+            releaseDead();
+            reportNoAnswer(QString(), settings.loginTimeout);
+            return fail();
+        }
+        dead.push_back(hDbc);
+        hDbc = SQL_NULL_HDBC;
     }
-    reportConnect();
-    return fail();
+    releaseDead();
+    m_bConnected = 1;
+    return TRUE;
 }
 
 namespace {
@@ -351,6 +391,15 @@ void CDbQuery::reportStatement(int maxRecords, bool fetch)
     }
 }
 
+void CDbQuery::reportNoAnswer(const QString& prefix, int seconds)
+{
+    keld::ShowMessage(
+        prefix +
+            u"SQLSTATE:HYT00, NativeError:0, 진단정보:데이터베이스 서버가 %1초 동안 응답하지 않았습니다."_s
+                .arg(seconds),
+        kDiagCaption, keld::MessageIcon::None);
+}
+
 SQLRETURN CDbQuery::Execute()
 {
     EndArgs();
@@ -358,10 +407,21 @@ SQLRETURN CDbQuery::Execute()
     // A statement reused for the next call of a series may still hold the previous cursor.
     if (m_bExecuted)
         SQLFreeStmt(hStmt, SQL_CLOSE);
-    const SQLRETURN rc =
-        SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))), SQL_NTS);
+    SQLSetStmtAttr(hStmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_nQueryTimeout)), SQL_IS_UINTEGER);
+    SQLRETURN rc = SQL_ERROR;
+    bool cut = false;
+    {
+        // The driver ends the wait itself at the query timeout; this is for a server that hangs.
+        const keld::WaitLimit limit(m_nQueryTimeout + kLimitGrace);
+        rc = SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))),
+                            SQL_NTS);
+        cut = rc == SQL_ERROR && limit.Cut();
+    }
     m_bExecuted = true;
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_INVALID_HANDLE)
+    if (cut)
+        reportNoAnswer(u"{ call "_s + ShownCallText() + u"} "_s, m_nQueryTimeout + kLimitGrace);
+    else if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_INVALID_HANDLE)
         reportStatement(3, false);
     return rc;
 }
@@ -397,6 +457,7 @@ void CDbQuery::Release()
     if (!m_bConnected)
         return;
     if (hDbc) {
+        keld::NoteReleased(hDbc);
         SQLDisconnect(hDbc);
         SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
         hDbc = SQL_NULL_HDBC;

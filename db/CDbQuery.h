@@ -68,6 +68,8 @@ private:
     void addQuoted(const QString& text, bool secret);
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
+    // The box of a call the server left unanswered for that many seconds, after prefix.
+    void reportNoAnswer(const QString& prefix, int seconds);
 
     // The driver's text with every secret of the call and the connection masked where it stands
     // as a value of its own.
@@ -79,4 +81,5 @@ private:
     QString m_strShown;       // mirror of m_pszText with secret arguments masked
     QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
     QString m_strPassword;    // the connection password, hidden from diagnostic texts
+    int m_nQueryTimeout = 30; // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
 };

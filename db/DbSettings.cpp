@@ -2,7 +2,11 @@
 
 #include "base/Settings.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -25,11 +29,69 @@ QString attr(const QString& value)
     return value;
 }
 
+int seconds(const QSettings& settings, const char* key, int defaultValue)
+{
+    bool ok = false;
+    const int value = settings.value(QString::fromLatin1(key)).toInt(&ok);
+    return ok && value >= 1 && value <= 600 ? value : defaultValue;
+}
+
+// The settings last read, with what they were read from. Opening the store costs more than a
+// pooled call's connect, so a settings file that has not changed since is not read again.
+struct Cache
+{
+    std::mutex mutex;
+    bool valid = false;
+    unsigned long long generation = 0;
+    QString file;
+    QDateTime modified;
+    qint64 size = 0;
+    DbSettings settings;
+};
+
+Cache& TheCache()
+{
+    static Cache cache;
+    return cache;
+}
+
+bool unchanged(const Cache& cache)
+{
+    if (!cache.valid || cache.generation != SettingsGeneration())
+        return false;
+    const QFileInfo file(cache.file); // a registry store is no file: read every time
+    return file.exists() && file.lastModified() == cache.modified && file.size() == cache.size;
+}
+
 } // namespace
 
 DbSettings DbSettings::Load()
 {
+    Cache& cache = TheCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (unchanged(cache))
+            return cache.settings;
+    }
+    const unsigned long long generation = SettingsGeneration();
+    QString file;
+    const DbSettings s = Read(&file);
+    const QFileInfo info(file);
+    std::lock_guard lock(cache.mutex);
+    cache.valid = info.exists();
+    cache.generation = generation;
+    cache.file = file;
+    cache.modified = info.lastModified();
+    cache.size = info.size();
+    cache.settings = s;
+    return s;
+}
+
+DbSettings DbSettings::Read(QString* file)
+{
     const auto settings = OpenSettings();
+    if (file)
+        *file = settings->fileName();
     DbSettings s;
     s.connection = str(*settings, "DB_CONNECTION", "");
     s.driver = str(*settings, "DB_DRIVER", "{SQL Server}");
@@ -39,6 +101,9 @@ DbSettings DbSettings::Load()
     s.uid = str(*settings, "DB_UID", "Narev");
     s.pwd = str(*settings, "DB_PWD", "ColdWinter??");
     s.database = str(*settings, "DB_DATABASE", "DriverNV");
+    s.pooling = settings->value(QStringLiteral("DB_POOLING"), true).toBool();
+    s.loginTimeout = seconds(*settings, "DB_LOGIN_TIMEOUT", s.loginTimeout);
+    s.queryTimeout = seconds(*settings, "DB_QUERY_TIMEOUT", s.queryTimeout);
     return s;
 }
 

@@ -16,10 +16,19 @@ struct DbSettings
     QString pwd;        // DB_PWD
     QString database;   // DB_DATABASE
 
+    bool pooling = true; // DB_POOLING: reuse connections through the driver manager's pool
+    // Bounds of every wait on the database, in seconds (1 to 600; anything else gives the default).
+    int loginTimeout = 5;  // DB_LOGIN_TIMEOUT: a connect, the sign-in to the server included
+    int queryTimeout = 30; // DB_QUERY_TIMEOUT: the answer to one call
+
+    // The settings as stored, read again only when the store changed since the last read.
     static DbSettings Load();
     QString ConnectionString() const;
     // The password as it appears in the connection string, so diagnostics can hide it.
     QString Password() const;
+
+private:
+    static DbSettings Read(QString* file);
 };
 
 } // namespace keld

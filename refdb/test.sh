@@ -150,6 +150,9 @@ expect "odbcinst.ini turns the driver's logs off" "CommLog=0 Debug=0 / CommLog=0
     "$(for section in 'KELD PostgreSQL' 'PostgreSQL Unicode'; do
            sed -n "/^\[$section\]/,/^\[/p" "$DIR/odbcinst.ini" | grep -E '^(CommLog|Debug) *=' | tr -d ' ' | paste -sd' '
        done | paste -sd'/' | sed 's|/| / |')"
+expect "odbcinst.ini turns the driver manager's pooling on" "Pooling=Yes / CPTimeout=120" \
+    "$(sed -n '/^\[ODBC\]/,/^\[/p' "$DIR/odbcinst.ini" | grep -E '^Pooling *=' | tr -d ' ') / $(
+       sed -n '/^\[KELD PostgreSQL\]/,/^\[/p' "$DIR/odbcinst.ini" | grep -E '^CPTimeout *=' | tr -d ' ')"
 expect "the server listens on loopback only" "127.0.0.1" "$(q "SHOW listen_addresses")"
 
 # --- time conversions ---------------------------------------------------------------------------
@@ -629,7 +632,7 @@ call pgcrypto|SELECT keld.crypt('a', 'b')
 create a table|CREATE TABLE public.mine (i integer)
 EOF
 run_checks client_psql
-expect "client role: may execute exactly the procedures and the test functions" "13" \
+expect "client role: may execute exactly the procedures and the test functions" "14" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND has_function_privilege('Narev', oid, 'EXECUTE')")"
 expect "procedures: all eleven run as owner with a fixed search_path" "11" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND proname LIKE 'xf\\_%' AND proname NOT LIKE 'xf\\_test\\_%'

@@ -27,5 +27,22 @@ LANGUAGE sql STABLE AS $$
       FROM generate_series(1, greatest(n, 1)) AS i
 $$;
 
-REVOKE EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer) TO "Narev";
+-- The server process behind the connection and what that session carries from one call to the
+-- next: settings made at session level, temporary objects, advisory locks. A pooled connection
+-- must show the same carry-over before and after any procedure call.
+CREATE FUNCTION public.xf_test_session()
+RETURNS TABLE (backend integer, carried text)
+LANGUAGE sql STABLE AS $$
+    SELECT pg_backend_pid(),
+           concat_ws(' / ',
+               (SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM pg_settings
+                 WHERE source = 'session'),
+               'temp:' || (SELECT count(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema()),
+               'locks:' || (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'
+                                                             AND pid = pg_backend_pid()))
+$$;
+
+REVOKE EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
+    public.xf_test_session() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
+    public.xf_test_session() TO "Narev";
