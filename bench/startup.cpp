@@ -1,7 +1,8 @@
 // Start-up time: from process start to the login pane shown, for the client's own start-up
-// (bench_startup_client) next to a minimal Qt program that makes one stored-procedure round trip
-// and shows one empty dialog (bench_startup_minimal). Both run offscreen against the reference
-// database, alternating, in the same run; the last line is the ratio of the medians.
+// (bench_startup_client) next to a minimal Qt program that makes the same version call and shows
+// one dialog with one Korean label in the client's font (bench_startup_minimal). Both run offscreen
+// against the reference database, alternating, in the same run; the last line is the ratio of the
+// medians. Where the page cache may be dropped (root on Linux), a few runs of each start cold too.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kWarmUp = 3;
 constexpr int kRuns = 25;
+constexpr int kColdRuns = 5;
 
 // Milliseconds until the program printed "shown"; negative when it failed.
 double runOnce(const QString& program, const QProcessEnvironment& env)
@@ -53,6 +55,18 @@ void report(const char* name, const std::vector<double>& v)
 {
     std::printf("%-8s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", name, median(v),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
+}
+
+// Writes back dirty pages and drops the page cache; false (with the reason) where that is refused.
+bool dropPageCache(QString* reason)
+{
+    QProcess::execute(QStringLiteral("sync"), {});
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    if (!drop.open(QIODevice::WriteOnly) || drop.write("3\n") != 2 || !drop.flush()) {
+        *reason = drop.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -102,8 +116,28 @@ int main(int argc, char** argv)
         clientMs.push_back(clientFirst ? a : b);
         minimalMs.push_back(clientFirst ? b : a);
     }
+    std::vector<double> coldClientMs, coldMinimalMs;
+    QString reason;
+    for (int i = 0; i < kColdRuns; ++i) {
+        for (const bool isClient : {true, false}) {
+            if (!dropPageCache(&reason))
+                break;
+            const double ms = runOnce(isClient ? client : minimal, env);
+            if (ms < 0)
+                return 1;
+            (isClient ? coldClientMs : coldMinimalMs).push_back(ms);
+        }
+    }
     report("client", clientMs);
     report("minimal", minimalMs);
+    if (coldMinimalMs.size() == kColdRuns) {
+        std::printf("after dropping the page cache before each run:\n");
+        report("client", coldClientMs);
+        report("minimal", coldMinimalMs);
+    } else {
+        std::printf("cold starts not measured: the page cache cannot be dropped here (%s)\n",
+                    qPrintable(reason));
+    }
     std::printf("ratio: %.3f\n", median(clientMs) / median(minimalMs));
     return 0;
 }

@@ -1,10 +1,14 @@
-// The floor for start-up: a Qt program that makes one stored-procedure round trip with plain
-// ODBC and shows one empty dialog, printing "shown" once the dialog has painted. Run by
-// bench_startup.
+// The floor for start-up: a Qt program that makes the client's version call with plain ODBC and
+// shows one dialog with one Korean label in the client's font (the sign-in pane's template font),
+// printing "shown" once the dialog has painted. Any client with a Korean interface pays for finding
+// and loading that font. Run by bench_startup.
+#include "ui/DialogTemplate.h"
+
 #include "PlainOdbc.h"
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -15,8 +19,12 @@ int versionRoundTrip(const std::u16string& connection)
 {
     PlainOdbc odbc(connection);
     SQLSMALLINT version = 0;
-    SQLLEN indicator = 0;
-    SQLBindCol(odbc.stmt, 1, SQL_C_SSHORT, &version, 0, &indicator);
+    double serverTime = 0;
+    SQLWCHAR updater[64] = {};
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(odbc.stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(odbc.stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(odbc.stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
     if (odbc.Execute(u"{ call xf_VersionGet('KELD')}"))
         while (SQL_SUCCEEDED(SQLFetch(odbc.stmt))) {
         }
@@ -53,6 +61,10 @@ int main(int argc, char** argv)
         return 1;
     }
     QDialog dialog;
+    dialog.resize(465, 315);
+    QLabel label(QStringLiteral("아이디 저장"), &dialog);
+    label.setFont(keld::TemplateFont(QStringLiteral("굴림체"), 12));
+    label.move(100, 250);
     ShownProbe probe;
     dialog.installEventFilter(&probe);
     dialog.exec();
