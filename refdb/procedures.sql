@@ -13,7 +13,9 @@
 -- Result codes of the write procedures: 1 done; 0 an input was refused;
 -- -1 group and shop do not match a usable shop; -2 customer or order not
 -- found for this shop; -3 the order's state forbids it; -4 balance too
--- short. On every code but 1 nothing has been changed.
+-- short; -5 the database login is bound to another shop. On every code but
+-- 1 nothing has been changed. The list procedures refuse a login bound to
+-- another shop with an error (SQLSTATE 42501) and the same text.
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;
@@ -47,7 +49,14 @@ DECLARE
     pw_ok boolean;
 BEGIN
     SELECT * INTO shop FROM partners p WHERE p.login_id = p_id;
-    IF FOUND THEN
+    IF NOT login_may_act(shop.partner_id) THEN
+        -- The same work as a check, and the same answer for any ID not of the login's shop.
+        PERFORM crypt(coalesce(p_pw, ''), gen_salt('bf'));
+        RETURN QUERY SELECT other_shop_refusal(),
+            ''::text, ''::text, ''::text, 0, ''::text, 0, 0, ''::text, 0, ''::text,
+            0::real, 0::real, 0::real, 0::real;
+        RETURN;
+    ELSIF FOUND THEN
         pw_ok := p_pw IS NOT NULL AND shop.pw_hash = crypt(p_pw, shop.pw_hash);
     ELSE
         -- Same work as for a known ID, so the answer time does not tell
@@ -94,6 +103,10 @@ DECLARE
     memo        text;
     refusal     text;
 BEGIN
+    IF NOT login_may_act(p_shop) THEN
+        RETURN QUERY SELECT -5, other_shop_refusal();
+        RETURN;
+    END IF;
     PERFORM 1 FROM active_partner(p_group, p_shop);
     IF NOT FOUND THEN
         RETURN QUERY SELECT -1, '가맹점 정보가 올바르지 않습니다. 다시 로그인해 주세요.'::text;
@@ -164,6 +177,7 @@ RETURNS TABLE (order_no integer, state integer, amount integer, driver_no intege
                departure text, destination text, ordered_at float8, ended_at float8)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     RETURN QUERY
         SELECT o.order_no, o.state, o.amount, o.driver_no, o.departure, o.destination,
                day_count(o.ordered_at), CASE WHEN o.ended_at IS NULL THEN NULL ELSE day_count(o.ended_at) END
@@ -184,6 +198,10 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 DECLARE
     cur_state integer;
 BEGIN
+    IF NOT login_may_act(p_shop) THEN
+        RETURN QUERY SELECT -5, other_shop_refusal();
+        RETURN;
+    END IF;
     PERFORM 1 FROM active_partner(p_group, p_shop);
     IF NOT FOUND THEN
         RETURN QUERY SELECT -1, '가맹점 정보가 올바르지 않습니다. 다시 로그인해 주세요.'::text;
@@ -221,6 +239,7 @@ RETURNS TABLE (order_no integer, state integer, amount integer, driver_no intege
                departure text, destination text, ordered_at float8, ended_at float8)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     RETURN QUERY
         SELECT o.order_no, o.state, o.amount, o.driver_no, o.departure, o.destination,
                day_count(o.ordered_at), CASE WHEN o.ended_at IS NULL THEN NULL ELSE day_count(o.ended_at) END
@@ -248,6 +267,7 @@ DECLARE
     q_digits text := regexp_replace(coalesce(p_text, ''), '[^0-9]', '', 'g');
     phone_like boolean;
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     IF q = '' THEN
         RETURN;
     END IF;
@@ -272,6 +292,10 @@ CREATE FUNCTION public.xf_App_Partner_MileageToCustomer(p_group integer, p_shop 
 RETURNS TABLE (code integer, message text, balance integer)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    IF NOT login_may_act(p_shop) THEN
+        RETURN QUERY SELECT -5, other_shop_refusal(), 0;
+        RETURN;
+    END IF;
     RETURN QUERY SELECT t.code, t.message, t.balance
                    FROM transfer_mileage(p_group, p_shop, p_customer, p_points, now()) t;
 END
@@ -284,6 +308,7 @@ CREATE FUNCTION public.xf_Partner_MileageToCustomer_List_PartnerWeb(p_group inte
 RETURNS TABLE (bal_before integer, bal_after integer, info text, logged_at float8, memo text)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     RETURN QUERY
         SELECT l.bal_before, l.bal_after, l.info, day_count(l.logged_at), l.memo
           FROM customer_mileage_log l
@@ -302,6 +327,7 @@ CREATE FUNCTION public.xf_Partner_Mileage_List_PartnerWeb(p_group integer, p_sho
 RETURNS TABLE (bal_before integer, bal_after integer, info text, logged_at float8, memo text)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     RETURN QUERY
         SELECT l.bal_before, l.bal_after, l.info, day_count(l.logged_at), l.memo
           FROM partner_mileage_log l
@@ -320,6 +346,7 @@ RETURNS TABLE (coupon_no integer, shop_id integer, starts_at float8, ends_at flo
                state text)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = keld, pg_temp AS $$
 BEGIN
+    PERFORM require_login_may_act(p_shop);
     RETURN QUERY
         SELECT c.coupon_no, c.partner_id, day_count(c.starts_at), day_count(c.ends_at),
                c.code, c.content, c.name, c.terms, c.note, c.issuer, w.word

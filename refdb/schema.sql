@@ -209,6 +209,60 @@ LANGUAGE sql STABLE SET search_path = keld, pg_temp AS $$
      WHERE partner_id = p_shop AND group_id = p_group AND enabled
 $$;
 
+-- Database logins bound to one shop. A procedure called through a bound
+-- login acts for that shop only and refuses every other; a login without a
+-- row here (the shared client login) acts for whichever shop the call names.
+-- Keyed by the role's oid, so a renamed login keeps its shop.
+CREATE TABLE login_shops (
+    login      oid PRIMARY KEY,
+    partner_id integer NOT NULL REFERENCES partners
+);
+
+-- What a bound login is told when it calls for another shop.
+CREATE FUNCTION other_shop_refusal() RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT '이 데이터베이스 계정으로는 다른 가맹점의 업무를 할 수 없습니다.'::text
+$$;
+
+-- Whether the connected login may act for the shop (NULL: no shop). The
+-- procedures run as their owner, but session_user stays the login that
+-- connected, and only a superuser can change it.
+CREATE FUNCTION login_may_act(p_shop integer) RETURNS boolean
+LANGUAGE sql STABLE SET search_path = keld, pg_catalog, pg_temp AS $$
+    SELECT NOT EXISTS (SELECT 1 FROM login_shops b JOIN pg_roles r ON r.oid = b.login
+                        WHERE r.rolname = session_user AND b.partner_id IS DISTINCT FROM p_shop)
+$$;
+
+-- The list procedures' refusal: an error (SQLSTATE 42501) with the text.
+CREATE FUNCTION require_login_may_act(p_shop integer) RETURNS void
+LANGUAGE plpgsql STABLE SET search_path = keld, pg_temp AS $$
+BEGIN
+    IF NOT login_may_act(p_shop) THEN
+        RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', MESSAGE = other_shop_refusal();
+    END IF;
+END
+$$;
+
+-- Binds a login to a shop, or with a NULL shop makes it a shared login
+-- again (for operators, run as superuser).
+CREATE FUNCTION bind_login(p_login name, p_shop integer) RETURNS void
+LANGUAGE plpgsql SET search_path = keld, pg_catalog, pg_temp AS $$
+DECLARE
+    role_oid oid;
+BEGIN
+    SELECT oid INTO role_oid FROM pg_roles WHERE rolname = p_login;
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no login named %', p_login;
+    END IF;
+    IF p_shop IS NULL THEN
+        DELETE FROM login_shops WHERE login = role_oid;
+    ELSE
+        INSERT INTO login_shops (login, partner_id) VALUES (role_oid, p_shop)
+        ON CONFLICT (login) DO UPDATE SET partner_id = excluded.partner_id;
+    END IF;
+END
+$$;
+
 -- Moves mileage from a shop to one of its customers at time p_at:
 -- 2 x p_points off the shop, p_points onto the customer, one transfer row and
 -- one ledger entry on each side. The shop row is locked first, then the

@@ -644,6 +644,106 @@ client_q "SELECT * FROM xf_login_check_partner('demoshop', 'Canary-7745', 'surpl
 expect "a failing call leaves its arguments out of the server's log" "0" \
     "$(tail -n +"$((log_lines + 1))" "$DIR/pg.log" | grep -c 'Canary-7745')"
 
+# --- what a session carries, and logins bound to one shop ------------------------------------------------
+
+# Every procedure once for each of the group's two shops, as the given login: one line per call,
+# "ok" for a list that was read, the code of a write (with the text when it is not 1), column 1 of
+# a sign-in, or the SQLSTATE and text of an error. Each call runs in a subtransaction of its own.
+# The first and last lines are what the session carries (settings, temporary objects, locks).
+calls_as() {
+    local login="$1" pwd="$2" order_1001 order_1002
+    # The order each shop cancels: its newest one still received.
+    order_1001="$(q "SELECT max(order_no) FROM orders WHERE partner_id = 1001 AND state = 0")"
+    order_1002="$(q "SELECT max(order_no) FROM orders WHERE partner_id = 1002 AND state = 0")"
+    sed "s/@ORDER_1001@/$order_1001/; s/@ORDER_1002@/$order_1002/" <<'EOF' |
+SELECT carried FROM xf_test_session();
+DO $$
+DECLARE
+    shop integer;
+    call text;
+    answer text;
+BEGIN
+    FOREACH shop IN ARRAY ARRAY[1001, 1002] LOOP
+        FOREACH call IN ARRAY ARRAY[
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_partner_todayorderget_partnerweb(10, $1, 255)) x',
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_partner_orderlistget_partnerweb(10, $1, 0, 99999, 0)) x',
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_app_partner_user_search_partnerweb(10, $1, ''0'')) x',
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_partner_mileagetocustomer_list_partnerweb(10, $1, 0, 99999)) x',
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_partner_mileage_list_partnerweb(10, $1, 0, 99999)) x',
+            'SELECT ''ok'' FROM (SELECT count(*) FROM xf_partner_coupon_list_get_partnerweb(10, $1)) x',
+            'SELECT concat_ws('' '', code, nullif(message, ''접수 되었습니다.'')) FROM xf_app_customer_orderset(10, $1,
+                 ''0518081234'', ''서면로 68'', '''', 4059200, 2157700, 1, 1, '''', 0, 0, 0)',
+            'SELECT concat_ws('' '', code, nullif(message, ''오더가 취소되었습니다.'')) FROM xf_orderdel_partnerweb(10, $1,
+                 CASE $1 WHEN 1001 THEN @ORDER_1001@ ELSE @ORDER_1002@ END)',
+            'SELECT concat_ws('' '', code, CASE WHEN code <> 1 THEN message || '' '' || balance END)
+               FROM xf_app_partner_mileagetocustomer(10, $1, CASE $1 WHEN 1001 THEN 101 ELSE 201 END, 10)',
+            'SELECT result FROM xf_login_check_partner(CASE $1 WHEN 1001 THEN ''demoshop'' ELSE ''gwangan'' END, ''demo1234'')'
+        ] LOOP
+            BEGIN
+                EXECUTE call INTO answer USING shop;
+            EXCEPTION WHEN OTHERS THEN
+                answer := SQLSTATE || ' ' || SQLERRM;
+            END;
+            RAISE NOTICE '%: %', shop, answer;
+        END LOOP;
+    END LOOP;
+END
+$$;
+SELECT carried FROM xf_test_session();
+EOF
+        PGPASSWORD="$pwd" PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=5 \
+            "$PSQL" -X -qAt -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PORT" -U "$login" -d DriverNV 2>&1 |
+        sed 's/^NOTICE:  //'
+}
+
+# What a call for shop 1002 could change: its orders, balance and ledgers.
+shop_1002_state() {
+    q "SELECT (SELECT string_agg(order_no || ':' || state, ',' ORDER BY order_no) FROM orders WHERE partner_id = 1002)
+           || ' / ' || (SELECT mileage FROM partners WHERE partner_id = 1002)
+           || ' / ' || (SELECT count(*) FROM partner_mileage_log WHERE partner_id = 1002)
+           || ' / ' || (SELECT count(*) FROM customer_mileage_log WHERE partner_id = 1002)"
+}
+
+# expected_calls CARRIED ANSWER... : the lines calls_as prints when every call gives its answer.
+expected_calls() {
+    local carried="$1" shop answer
+    shift
+    printf '%s\n' "$carried"
+    for shop in 1001 1002; do
+        for answer in "${@:1:10}"; do
+            echo "$shop: $answer"
+        done
+        shift 10
+    done
+    printf '%s' "$carried"
+}
+
+reset_db
+REFUSAL='이 데이터베이스 계정으로는 다른 가맹점의 업무를 할 수 없습니다.'
+q "DO \$\$ BEGIN
+       IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'shop_1001') THEN CREATE ROLE shop_1001 LOGIN; END IF;
+   END \$\$;
+   ALTER ROLE shop_1001 PASSWORD 'bound-1001';
+   GRANT \"Narev\" TO shop_1001;
+   SELECT keld.bind_login('shop_1001', 1001)" >/dev/null
+state_1002="$(shop_1002_state)"
+bound="$(calls_as shop_1001 bound-1001)"
+expect "bound login: its own shop as today, another shop refused with code and text, no session state left" \
+    "$(expected_calls "${bound%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 \
+        "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" \
+        "-5 $REFUSAL" "-5 $REFUSAL" "-5 $REFUSAL 0" "$REFUSAL")" \
+    "$bound"
+expect "bound login: nothing of the other shop changed" "$state_1002" "$(shop_1002_state)"
+expect "bound login: a renamed login keeps its shop" "1001" \
+    "$(q "ALTER ROLE shop_1001 RENAME TO shop_renamed;
+          SELECT l.partner_id FROM login_shops l JOIN pg_roles r ON r.oid = l.login WHERE r.rolname = 'shop_renamed';
+          ALTER ROLE shop_renamed RENAME TO shop_1001")"
+reset_db
+unbound="$(calls_as Narev "$CLIENT_PWD")"
+expect "unbound login: acts for every shop as today, no session state left" \
+    "$(expected_calls "${unbound%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 ok ok ok ok ok ok 1 1 1 "$BAD")" \
+    "$unbound"
+
 # --- through ODBC -----------------------------------------------------------------------------------------
 
 if command -v isql >/dev/null; then

@@ -1,0 +1,251 @@
+// A database login bound to one shop, through the client's own calls: every procedure acts for
+// that shop and refuses another with a code and a text, changing nothing; the shared login acts
+// for any shop as before.
+#include "base/Settings.h"
+#include "db/CDbQuery.h"
+#include "support/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <functional>
+
+using namespace keld;
+using namespace keld::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRefusal = u"이 데이터베이스 계정으로는 다른 가맹점의 업무를 할 수 없습니다."_s;
+
+enum class Kind
+{
+    List,
+    Write,
+    SignIn
+};
+
+// A procedure with its arguments for a shop of group 10 (1001 or 1002).
+struct Procedure
+{
+    QString name;
+    Kind kind;
+    std::function<void(CDbQuery&, int shop)> arguments;
+};
+
+const std::vector<Procedure>& procedures()
+{
+    static const std::vector<Procedure> all{
+        {u"xf_Partner_TodayOrderGet_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(255);
+         }},
+        {u"xf_Partner_OrderListGet_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(0);
+             q.AddInt(99999);
+             q.AddInt(0);
+         }},
+        {u"xf_App_Partner_User_Search_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddText(u"0"_s);
+         }},
+        {u"xf_Partner_MileageToCustomer_List_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(0);
+             q.AddInt(99999);
+         }},
+        {u"xf_Partner_Mileage_List_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(0);
+             q.AddInt(99999);
+         }},
+        {u"xf_Partner_Coupon_List_Get_PartnerWeb"_s, Kind::List,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+         }},
+        {u"xf_App_Customer_OrderSet"_s, Kind::Write,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddText(u"0518081234"_s);
+             q.AddText(u"서면로 68"_s);
+             q.AddText({});
+             q.AddInt(4059200);
+             q.AddInt(2157700);
+             q.AddInt(1);
+             q.AddInt(1);
+             q.AddText({});
+             q.AddInt(0);
+             q.AddInt(0);
+             q.AddInt(0);
+         }},
+        {u"xf_OrderDel_PartnerWeb"_s, Kind::Write,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(
+                 RefDb::Psql(
+                     u"SELECT max(order_no) FROM keld.orders WHERE partner_id = %1 AND state = 0"_s.arg(shop))
+                     .toInt());
+         }},
+        {u"xf_App_Partner_MileageToCustomer"_s, Kind::Write,
+         [](CDbQuery& q, int shop) {
+             q.AddInt(10);
+             q.AddInt(shop);
+             q.AddInt(shop == 1001 ? 101 : 201);
+             q.AddInt(10);
+         }},
+        {u"xf_Login_Check_Partner"_s, Kind::SignIn,
+         [](CDbQuery& q, int shop) {
+             // The other shop's sign-in with its own password.
+             RefDb::Psql(u"SELECT keld.set_partner_password('gwangan', 'gwangan1')"_s);
+             q.AddText(shop == 1001 ? u"demoshop"_s : u"gwangan"_s);
+             q.AddSecret(shop == 1001 ? u"demo1234"_s : u"gwangan1"_s);
+         }},
+    };
+    return all;
+}
+
+struct Outcome
+{
+    bool executed = false;
+    int rows = 0;
+    QString first;  // column 1 of the last row, as text
+    QString second; // column 2 of the last row
+    QStringList boxes;
+};
+
+Outcome call(const Procedure& p, int shop)
+{
+    MessageRecorder recorder;
+    Outcome o;
+    CDbQuery q(p.name);
+    p.arguments(q, shop);
+    SQLWCHAR first[256] = {}, second[256] = {};
+    SQLLEN i1 = 0, i2 = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, first, sizeof first, &i1);
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, second, sizeof second, &i2);
+    o.executed = SQL_SUCCEEDED(q.Execute());
+    if (o.executed)
+        for (SQLRETURN f = q.Fetch(); SQL_SUCCEEDED(f); f = q.Fetch()) {
+            ++o.rows;
+            o.first = i1 == SQL_NULL_DATA ? QString()
+                                          : QString::fromUtf16(reinterpret_cast<const char16_t*>(first));
+            o.second = i2 == SQL_NULL_DATA ? QString()
+                                           : QString::fromUtf16(reinterpret_cast<const char16_t*>(second));
+        }
+    o.boxes = recorder.texts();
+    return o;
+}
+
+// What a call for shop 1002 could change.
+QString shop1002()
+{
+    return RefDb::Psql(
+        u"SELECT (SELECT string_agg(order_no || ':' || state, ',' ORDER BY order_no) FROM keld.orders "
+        "WHERE partner_id = 1002), (SELECT mileage FROM keld.partners WHERE partner_id = 1002), "
+        "(SELECT count(*) FROM keld.customer_mileage_log WHERE partner_id = 1002)"_s);
+}
+
+void useLogin(const QString& uid, const QString& pwd)
+{
+    QString connection = RefDb::ConnectionString();
+    connection.replace(QRegularExpression(u"UID=[^;]*;PWD=[^;]*;"_s), u"UID=%1;PWD=%2;"_s.arg(uid, pwd));
+    SetSettingValue(u"DB_CONNECTION"_s, connection);
+}
+
+} // namespace
+
+class TestBoundLogin : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { m_settings.reset(); }
+    void everyProcedure_data();
+    void everyProcedure();
+
+private:
+    std::unique_ptr<FreshSettings> m_settings;
+};
+
+void TestBoundLogin::initTestCase()
+{
+    RefDb::Psql(uR"SQL(
+DO $$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'shop_1001') THEN CREATE ROLE shop_1001 LOGIN; END IF;
+END $$;
+ALTER ROLE shop_1001 PASSWORD 'bound-1001';
+GRANT "Narev" TO shop_1001;
+)SQL"_s);
+}
+
+void TestBoundLogin::init()
+{
+    m_settings = std::make_unique<FreshSettings>();
+    RefDb::Reset();
+    RefDb::UseInSettings();
+    RefDb::Psql(u"SELECT keld.bind_login('shop_1001', 1001)"_s);
+}
+
+void TestBoundLogin::everyProcedure_data()
+{
+    QTest::addColumn<int>("procedure");
+    for (int i = 0; i < int(procedures().size()); ++i)
+        QTest::newRow(qPrintable(procedures()[i].name)) << i;
+}
+
+void TestBoundLogin::everyProcedure()
+{
+    QFETCH(int, procedure);
+    const Procedure& p = procedures()[static_cast<size_t>(procedure)];
+    auto works = [&p](const Outcome& o, int shop) {
+        QVERIFY2(o.executed && o.boxes.isEmpty(), qPrintable(o.boxes.join(u'\n')));
+        if (p.kind == Kind::Write)
+            QCOMPARE(o.first, u"1"_s);
+        if (p.kind == Kind::SignIn)
+            QCOMPARE(o.first, QString::number(shop));
+    };
+
+    useLogin(u"shop_1001"_s, u"bound-1001"_s);
+    works(call(p, 1001), 1001);
+
+    const QString before = shop1002();
+    const Outcome refused = call(p, 1002);
+    QCOMPARE(shop1002(), before);
+    switch (p.kind) {
+    case Kind::List: // the diagnostics: the code and the text
+        QVERIFY(!refused.executed);
+        QVERIFY(!refused.boxes.isEmpty());
+        QVERIFY2(refused.boxes.first().contains(u"SQLSTATE:42501"_s) &&
+                     refused.boxes.first().contains(kRefusal),
+                 qPrintable(refused.boxes.first()));
+        break;
+    case Kind::Write: // the answer row: the code and the text
+        QCOMPARE(refused.first, u"-5"_s);
+        QCOMPARE(refused.second, kRefusal);
+        QVERIFY(refused.boxes.isEmpty());
+        break;
+    case Kind::SignIn: // the refusal text where the shop's ID would be
+        QCOMPARE(refused.first, kRefusal);
+        break;
+    }
+
+    RefDb::UseInSettings(); // the shared login
+    works(call(p, 1002), 1002);
+}
+
+QTEST_GUILESS_MAIN(TestBoundLogin)
+#include "tst_boundlogin.moc"
