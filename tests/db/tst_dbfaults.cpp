@@ -17,6 +17,7 @@
 #include "session/Session.h"
 #include "support/PaneFixture.h"
 #include "ui/DialogTemplate.h"
+#include "ui/ListPane.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -36,7 +37,6 @@ namespace {
 
 constexpr int kWaitSeconds = 1;   // DB_LOGIN_TIMEOUT and DB_QUERY_TIMEOUT of these tests
 constexpr qint64 kBoundMs = 8000; // what any operation may take with those, on a busy machine
-constexpr int kReport = 1011;     // every list pane's report control
 const QString kDiagCaption = u"진단 정보"_s;
 
 enum class Fault
@@ -144,14 +144,18 @@ private:
     std::thread m_helper;
 };
 
-// A list pane's reload: makes the pane and reloads it; the report shows what was read.
+// A list pane's reload: makes the pane and reloads it; the report shows what was read. A pane whose
+// first load would find nothing in the demo data names the SQL that gives it rows (run as the
+// superuser on the fresh database).
 struct ListLoad
 {
     QString name;
-    std::function<SectionPane*(QWidget*)> create;
+    std::function<ListPane*(QWidget*)> create;
+    QString seedSql = {};
 };
 
-// One row per list pane. The payment, mileage, coupon and history panes add theirs here.
+// One row per list pane, each run with the server stopped, paused and restarted. The payment,
+// mileage, coupon and history panes add theirs here.
 static const std::vector<ListLoad>& listLoads()
 {
     static const std::vector<ListLoad> loads{
@@ -239,8 +243,10 @@ void TestDbFaults::listLoad()
 {
     QFETCH(int, load);
     QFETCH(Fault, fault);
-    SectionPane* pane = listLoads()[load].create(&m_fixture->host);
-    auto* report = Control<CReportControl>(pane, kReport);
+    if (!listLoads()[load].seedSql.isEmpty())
+        RefDb::Psql(listLoads()[load].seedSql);
+    ListPane* pane = listLoads()[load].create(&m_fixture->host);
+    auto* report = Control<CReportControl>(pane, ListPane::kReportId);
     pane->OnSearch();
     const int rows = report->GetRowCount();
     QVERIFY(rows > 0);
