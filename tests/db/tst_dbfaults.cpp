@@ -348,18 +348,21 @@ void TestDbFaults::cancel()
     const int rows = pane->m_wndReport->GetRowCount();
     inflict(fault);
 
+    m_fixture->messages.queueAnswer(MessageAnswer::Yes); // the clerk confirms the cancel
     const Seen seen = run([&] { pane->OnCancelOrder(); });
+    const QStringList question{u"선택한 오더를 취소하시겠습니까?"_s};
     QVERIFY2(seen.ms < kBoundMs, qPrintable(QString::number(seen.ms)));
     RefDb::Start();
     const QString state = RefDb::Psql(u"SELECT state FROM keld.orders WHERE order_no = %1"_s.arg(orderNo));
     if (fault == Fault::Restarted) {
         QCOMPARE(state, u"7"_s);
-        QVERIFY(seen.boxes.isEmpty());
+        QCOMPARE(seen.others(), question);
+        QCOMPARE(seen.diagnostics(), 0);
     } else {
         // The diagnostics only, and the list as it was: nothing claims the order was cancelled.
         QCOMPARE(state, u"0"_s);
         QCOMPARE(seen.diagnostics(), 1);
-        QCOMPARE(seen.others(), QStringList());
+        QCOMPARE(seen.others(), question);
         QCOMPARE(pane->m_wndReport->GetRowCount(), rows);
     }
 }
