@@ -9,11 +9,17 @@
 #include "app/VersionQuery.h"
 #include "base/Clock.h"
 #include "base/Settings.h"
+#include "coupon/CChildCupon.h"
 #include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
+#include "history/CChildList.h"
 #include "login/CChildLogin.h"
 #include "order/CChildOrder.h"
 #include "order/CRecordOrder.h"
+#include "pay/CChildMileage.h"
+#include "pay/CChildPay.h"
+#include "pay/PayTemplate.h"
+#include "search/CObjCustomer.h"
 #include "session/Session.h"
 #include "support/PaneFixture.h"
 #include "ui/DialogTemplate.h"
@@ -154,12 +160,15 @@ struct ListLoad
     QString seedSql = {};
 };
 
-// One row per list pane, each run with the server stopped, paused and restarted. The payment,
-// mileage, coupon and history panes add theirs here.
+// One row per list pane, each run with the server stopped, paused and restarted.
 static const std::vector<ListLoad>& listLoads()
 {
     static const std::vector<ListLoad> loads{
         {u"today's orders"_s, [](QWidget* host) { return new CChildOrder(host); }},
+        {u"order history"_s, [](QWidget* host) { return new CChildList(host); }},
+        {u"mileage"_s, [](QWidget* host) { return new CChildMileage(host); }},
+        {u"mileage transfers"_s, [](QWidget* host) { return new CChildPay(host); }},
+        {u"coupons"_s, [](QWidget* host) { return new CChildCupon(host); }},
     };
     return loads;
 }
@@ -473,7 +482,7 @@ GRANT EXECUTE ON FUNCTION public.xf_App_Customer_OrderSet(integer, integer, text
     QVERIFY(orderCount() <= before + 2);
 }
 
-// --- the mileage transfer, at the procedure level ------------------------------------------------
+// --- the payment pane's mileage transfer --------------------------------------------------------
 
 void TestDbFaults::transferIsAllOrNothing_data()
 {
@@ -492,7 +501,7 @@ void TestDbFaults::transferIsAllOrNothing()
     QFETCH(QString, moment);
     // The ledgers agree with the balances (every chain unbroken, its last entry the balance), each
     // transfer has its entry on both sides; then the shop's balance, its points credited, and
-    // how many transfers of this test exist.
+    // how many transfers exist.
     const auto ledger = [] {
         return RefDb::Psql(uR"SQL(
 WITH shop AS (SELECT mileage FROM keld.partners WHERE partner_id = 1001),
@@ -515,7 +524,7 @@ SELECT chains.unbroken
        = (SELECT count(*) FROM keld.customer_mileage_log WHERE transfer_no IS NOT NULL),
        shop.mileage,
        (SELECT coalesce(sum(points), 0) FROM keld.mileage_transfers WHERE partner_id = 1001),
-       (SELECT count(*) FROM keld.mileage_transfers WHERE points = 777)
+       (SELECT count(*) FROM keld.mileage_transfers)
   FROM shop, chains
 )SQL"_s)
             .split(u'|');
@@ -523,24 +532,23 @@ SELECT chains.unbroken
     const QStringList start = ledger();
     QCOMPARE(start.value(0), u"t"_s);
 
-    SQLINTEGER code = 0;
-    auto transfer = [&code] {
-        CDbQuery q(u"xf_App_Partner_MileageToCustomer"_s);
-        q.AddInt(10);
-        q.AddInt(1001);
-        q.AddInt(101);
-        q.AddInt(777);
-        SQLLEN ind = 0;
-        SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_LONG, &code, 0, &ind);
-        if (SQL_SUCCEEDED(q.Execute()))
-            while (SQL_SUCCEEDED(q.Fetch())) {
-            }
+    // The clerk has picked customer 101 and typed the amount; the pane's first load left a pooled
+    // connection.
+    auto* pane = new CChildPay(&m_fixture->host);
+    pane->setGeometry(2, 2, 1096, 546);
+    pane->OnSearch();
+    const CObjCustomer picked{101, u"010-0000-0000"_s, u"kimcs"_s};
+    pane->OnCustomerPicked(&picked);
+    Control<QLineEdit>(pane, pay::kEditAmount)->setText(u"12345"_s);
+    const auto form = [pane] {
+        QStringList out;
+        for (int id : {pay::kEditCustomer, pay::kEditAmount, pay::kEditCredit, pay::kEditAfter})
+            out << Control<QLineEdit>(pane, id)->text();
+        return out;
     };
-    { // a pooled connection
-        CDbQuery q(u"xf_test_echo"_s);
-        q.AddText(u"x"_s);
-        QVERIFY(SQL_SUCCEEDED(q.Execute()));
-    }
+    const QStringList formBefore = form();
+    const int shownBalance = m_fixture->host.session.GetShop().nMileage;
+    m_fixture->messages.clear();
 
     QProcess holder; // another counter's transfer of the same shop, holding the shop's row
     if (moment.endsWith(u"waiting"_s)) {
@@ -558,9 +566,10 @@ SELECT chains.unbroken
                 RefDb::Stop();
                 RefDb::Start();
             } else {
-                const int pid = RefDb::Psql(u"SELECT pid FROM pg_stat_activity WHERE usename = 'Narev' AND "
-                                            "query ILIKE '%mileagetocustomer%'"_s)
-                                    .toInt();
+                const int pid =
+                    RefDb::Psql(u"SELECT pid FROM pg_stat_activity WHERE usename = 'Narev' AND "
+                                "wait_event_type = 'Lock' AND query ILIKE '%mileagetocustomer%'"_s)
+                        .toInt();
                 if (pid > 0)
                     ::kill(pid, SIGKILL); // the server restarts all its processes after this
             }
@@ -569,12 +578,19 @@ SELECT chains.unbroken
         inflict(moment == u"stopped"_s ? Fault::Stopped : Fault::Paused);
     }
 
-    const Seen seen = run(transfer);
+    const Seen seen = run([pane] { pane->OnAccrue(); });
     if (m_helper.joinable())
         m_helper.join();
     QVERIFY2(seen.ms < kBoundMs, qPrintable(QString::number(seen.ms)));
-    QCOMPARE(code, SQLINTEGER(0)); // no success was reported
+    // No success is reported: the form keeps the customer and the amount for the clerk to check,
+    // and the balance shown is the one before. A call that never reached the server says nothing
+    // more than its diagnostics; one that did says its outcome is unknown.
+    QCOMPARE(form(), formBefore);
+    QCOMPARE(m_fixture->host.session.GetShop().nMileage, shownBalance);
     QVERIFY(seen.diagnostics() >= 1);
+    const QStringList unknown{
+        u"마일리지 적립 결과를 알 수 없습니다. 고객 적립 목록에서 적립 여부를 확인한 뒤 다시 시도해 주세요."_s};
+    QCOMPARE(seen.others(), moment.endsWith(u"waiting"_s) ? unknown : QStringList());
     RefDb::Start();
     awaitServer(); // a killed server process makes the server restart all of them
     // The other transfer ends; a paused server, woken, may still complete this one.
@@ -588,8 +604,9 @@ SELECT chains.unbroken
     QCOMPARE(end.value(1).toInt() - start.value(1).toInt(),
              -2 * (end.value(2).toInt() - start.value(2).toInt()));
     // Only a paused server, woken, can still complete the transfer the call gave up on.
-    QCOMPARE(end.value(3), moment.startsWith(u"paused"_s) ? end.value(3) : u"0"_s);
-    QVERIFY(end.value(3).toInt() <= 1);
+    const int added = end.value(3).toInt() - start.value(3).toInt();
+    QVERIFY2(added == 0 || (added == 1 && moment.startsWith(u"paused"_s)),
+             qPrintable(QString::number(added)));
 }
 
 int main(int argc, char** argv)
