@@ -265,15 +265,13 @@ BOOL CDbQuery::Connect()
     m_strPassword = settings.Password();
     m_nQueryTimeout = settings.queryTimeout;
     // A pooled connection that died in the pool is held until a live one is found, so that the
-    // pool cannot hand it back meanwhile, and then given back (the pool drops it). After a restart
-    // of the server every pooled connection is dead.
+    // pool cannot hand it back meanwhile, and then retired for good. After a restart of the server
+    // every pooled connection is dead.
     constexpr int kAttempts = 8;
     std::vector<SQLHDBC> dead;
     auto releaseDead = [&dead] {
-        for (SQLHDBC d : dead) {
-            SQLDisconnect(d);
-            SQLFreeHandle(SQL_HANDLE_DBC, d);
-        }
+        for (SQLHDBC d : dead)
+            keld::RetireDeadConnection(d);
         dead.clear();
     };
     for (int attempt = 1;; ++attempt) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace keld {
 
@@ -86,6 +88,13 @@ Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool fo
     if (answered)
         return Liveness::Alive;
     return silent ? Liveness::Silent : Liveness::Dead;
+}
+
+void RetireDeadConnection(SQLHDBC dbc)
+{
+    static auto* retired = new std::pair<std::mutex, std::vector<SQLHDBC>>; // for the process's life
+    std::lock_guard lock(retired->first);
+    retired->second.push_back(dbc);
 }
 
 void NoteReleased(SQLHDBC dbc)

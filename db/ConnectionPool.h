@@ -27,10 +27,18 @@ void SetUpConnectionPooling(bool on);
 enum class Liveness
 {
     Alive,
-    Dead,   // failed at once: keep it until a live one is found, then disconnect it (the pool drops it)
+    Dead,   // failed at once: keep it until a live one is found, then retire it
     Silent, // no answer within waitSeconds: the server hangs
 };
 Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool force);
+
+// Takes a connection found dead out of use for the rest of the process. Disconnecting it would
+// not close it: unixODBC puts every released connection back into its pool and hands it out again
+// without asking whether it died (and psqlODBC, asked through SQL_ATTR_CONNECTION_DEAD, often says
+// it did not), so every later connect would meet it again, one more after each restart of the
+// server, and past the attempts a connect makes one would be used. The handle (and the
+// environment it was allocated on) stays allocated for the life of the process.
+void RetireDeadConnection(SQLHDBC dbc);
 
 // Notes that the connection goes back to the pool now.
 void NoteReleased(SQLHDBC dbc);

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void callsShareOneSessionAndCarryNothing();
     void connectionDeadInThePoolIsReplaced_data();
     void connectionDeadInThePoolIsReplaced();
+    void deadConnectionsDoNotPileUp_data();
+    void deadConnectionsDoNotPileUp();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -167,6 +169,37 @@ void TestPooling::connectionDeadInThePoolIsReplaced()
     QVERIFY(third.answered);
     QCOMPARE(third.backend, second.backend);
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestPooling::deadConnectionsDoNotPileUp_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("sessions ended by an operator") << false;
+}
+
+void TestPooling::deadConnectionsDoNotPileUp()
+{
+    // A connection found dead must leave the pool for good: were it handed back, each fault would
+    // add one more, and once a connect met more of them than it tries, it used a dead one. The
+    // counter's process lives through many of them.
+    QFETCH(bool, restart);
+    constexpr int kFaults = 10;
+    for (int i = 1; i <= kFaults; ++i) {
+        QVERIFY(session().answered);
+        if (restart) {
+            RefDb::Stop();
+            RefDb::Start();
+        } else {
+            RefDb::Psql(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'Narev'"_s);
+        }
+        // The driver sends a changed query timeout to the server before the statement: a dead
+        // connection then fails in a way the driver does not remember.
+        SetSettingValue(u"DB_QUERY_TIMEOUT"_s, 5 + i % 2);
+        const Session after = session();
+        QVERIFY2(after.answered && m_messages->messages().isEmpty(),
+                 qPrintable(u"fault %1: "_s.arg(i) + m_messages->texts().join(u'\n')));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPooling)
