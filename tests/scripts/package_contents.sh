@@ -14,7 +14,8 @@ fail() {
     failures=$((failures + 1))
 }
 
-KELD_SKIP_DEPS=1 KELD_PACKAGE_BUILD_DIR=$build "$src/scripts/package" "$work/out" >"$work/package.log" 2>&1 \
+# The development tree trusts the demo key; the package is built here only to be looked at.
+KELD_SKIP_DEPS=1 KELD_PACKAGE_ALLOW_DEMO_KEY=1 KELD_PACKAGE_BUILD_DIR=$build "$src/scripts/package" "$work/out" >"$work/package.log" 2>&1 \
     || { cat "$work/package.log" >&2; echo "FAIL: scripts/package" >&2; exit 1; }
 deb=$work/out/keld_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { ls -l "$work/out" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
