@@ -12,22 +12,41 @@ bool isPlainNumber(const QString& text)
     return number.match(text).hasMatch();
 }
 
+// What a spreadsheet passes over before it looks for a formula: blanks of every kind and the
+// invisible format characters (zero-width space and joiners, word joiner, byte-order mark).
+bool isBlank(QChar c)
+{
+    return c.isSpace() || c.category() == QChar::Other_Format;
+}
+
 bool startsLikeFormula(const QString& text)
 {
-    if (text.isEmpty())
+    if (text.startsWith(u'\t') || text.startsWith(u'\r'))
+        return true;
+    qsizetype first = 0;
+    while (first < text.size() && isBlank(text[first]))
+        ++first;
+    if (first == text.size())
         return false;
-    switch (text.front().unicode()) {
+    switch (text[first].unicode()) {
     case u'=':
     case u'@':
-    case u'\t':
-    case u'\r':
+    case u'\uFF1D': // full-width = + - @, which spreadsheets take for the plain ones
+    case u'\uFF0B':
+    case u'\uFF0D':
+    case u'\uFF20':
         return true;
     case u'+':
     case u'-':
-        return !isPlainNumber(text);
+        return !isPlainNumber(text.sliced(first));
     default:
         return false;
     }
+}
+
+QString guarded(const QString& text)
+{
+    return startsLikeFormula(text) ? QLatin1Char('\'') + text : text;
 }
 
 QString quoted(const QString& text)
@@ -78,7 +97,8 @@ QString TabSeparatedRows(const std::vector<QStringList>& rows)
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (i > 0)
                 text += QLatin1Char('\t');
-            text += needsQuotes(row[i], u'\t') ? quoted(row[i]) : row[i];
+            const QString field = guarded(row[i]);
+            text += needsQuotes(field, u'\t') ? quoted(field) : field;
         }
         text += QLatin1Char('\n');
     }

@@ -10,7 +10,8 @@ namespace keld {
 
 // One field of a CSV file (RFC 4180): in double quotes, inner quotes doubled, when it holds a
 // comma, a double quote, a line break or a text a spreadsheet would read as a formula. A text that
-// begins with "=", "+", "-", "@", a tab or a carriage return gets a leading apostrophe, so that a
+// begins with a tab or a carriage return, or whose first character after any blanks and zero-width
+// characters is "=", "+", "-", "@" or their full-width forms, gets a leading apostrophe, so that a
 // spreadsheet shows it as text and never runs it; a plain number ("-1,500", "+3.5") stays as it is.
 QString CsvField(const QString& text);
 
@@ -18,8 +19,10 @@ QString CsvField(const QString& text);
 // header line, then one line per row, every line ended by CR LF.
 QByteArray CsvDocument(const QStringList& header, const std::vector<QStringList>& rows);
 
-// Rows for the clipboard: fields separated by tabs, rows by line feeds (the last one too). A field
-// with a tab, a line break or a double quote is quoted as in CSV, as spreadsheets expect on paste.
+// Rows for the clipboard: fields separated by tabs, rows by line feeds (the last one too). A text a
+// spreadsheet would read as a formula gets the apostrophe as in CSV (a pasted formula runs just
+// the same); a field with a tab, a line break or a double quote is quoted as in CSV, as spreadsheets
+// expect on paste.
 QString TabSeparatedRows(const std::vector<QStringList>& rows);
 
 } // namespace keld

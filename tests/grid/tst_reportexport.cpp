@@ -104,6 +104,7 @@ private Q_SLOTS:
             {u"그 \"큰\" 집"_s, u"그 \"큰\" 집"_s},
             {u"첫줄\r\n둘째 줄\n셋째"_s, u"첫줄\r\n둘째 줄\n셋째"_s},
             {u"=HYPERLINK(\"http://x\")"_s, u"'=HYPERLINK(\"http://x\")"_s},
+            {u"\u3000=HYPERLINK(\"http://x\")"_s, u"'\u3000=HYPERLINK(\"http://x\")"_s},
             {u"서울 강남구 역삼동"_s, u"서울 강남구 역삼동"_s},
             {memo255, memo255},
         };
@@ -180,7 +181,7 @@ private Q_SLOTS:
     // nothing. Ctrl+C in the list copies the selected row.
     void keys()
     {
-        m_report->AddRecord(new Row(u"가람동"_s, 1000, u"첫 메모"_s));
+        m_report->AddRecord(new Row(u"가람동"_s, 1000, u"=HYPERLINK(\"http://x\")"_s));
         m_report->AddRecord(new Row(u"하늘동"_s, 5, u"탭\t메모"_s));
         m_report->Populate();
         m_pane->show();
@@ -205,6 +206,10 @@ private Q_SLOTS:
         m_report->SelectRow(1);
         QTest::keyClick(m_report, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), u"2\t하늘동\t5\t\"탭\t메모\"\n"_s);
+        m_report->SelectRow(0); // a formula is pasted as text
+        QTest::keyClick(m_report, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 u"1\t가람동\t1,000\t\"'=HYPERLINK(\"\"http://x\"\")\"\n"_s);
         QVERIFY(m_messages->messages().isEmpty());
     }
 

@@ -32,6 +32,26 @@ private Q_SLOTS:
         QTest::newRow("signed number") << u"+82"_s << u"+82"_s;
         QTest::newRow("lone minus") << u"-"_s << u"\"'-\""_s;
         QTest::newRow("equals later") << u"a=b"_s << u"a=b"_s;
+        // A spreadsheet skips blanks and zero-width characters before it looks for a formula, and
+        // takes the full-width signs for the plain ones.
+        QTest::newRow("spaces first") << u"  =1+2"_s << u"\"'  =1+2\""_s;
+        QTest::newRow("no-break space first") << u"\u00A0@SUM(1)"_s << u"\"'\u00A0@SUM(1)\""_s;
+        QTest::newRow("ideographic space first") << u"\u3000=HYPERLINK(1)"_s << u"\"'\u3000=HYPERLINK(1)\""_s;
+        QTest::newRow("zero-width space first") << u"\u200B+2+3"_s << u"\"'\u200B+2+3\""_s;
+        QTest::newRow("zero-width joiners first") << u"\u200C\u200D-2+3"_s << u"\"'\u200C\u200D-2+3\""_s;
+        QTest::newRow("word joiner first") << u"\u2060=1"_s << u"\"'\u2060=1\""_s;
+        QTest::newRow("byte-order mark first") << u"\uFEFF=1"_s << u"\"'\uFEFF=1\""_s;
+        QTest::newRow("line feed first") << u"\n=1"_s << u"\"'\n=1\""_s;
+        QTest::newRow("blanks mixed") << u" \u3000\u200B\t=1"_s << u"\"' \u3000\u200B\t=1\""_s;
+        QTest::newRow("full-width equals") << u"\uFF1DSUM(A1)"_s << u"\"'\uFF1DSUM(A1)\""_s;
+        QTest::newRow("full-width plus") << u"\uFF0B1+1"_s << u"\"'\uFF0B1+1\""_s;
+        QTest::newRow("full-width minus") << u"\uFF0D1"_s << u"\"'\uFF0D1\""_s;
+        QTest::newRow("full-width at") << u"\uFF20SUM(1)"_s << u"\"'\uFF20SUM(1)\""_s;
+        QTest::newRow("blank then full-width") << u"\u3000\uFF1D1"_s << u"\"'\u3000\uFF1D1\""_s;
+        QTest::newRow("blank-led negative amount stays a number") << u" -1,500"_s << u"\" -1,500\""_s;
+        QTest::newRow("zero-width-led number") << u"\u200B+82"_s << u"\u200B+82"_s;
+        QTest::newRow("blanks before a word") << u"\u3000하늘동"_s << u"\u3000하늘동"_s;
+        QTest::newRow("blanks only") << u" \u3000"_s << u" \u3000"_s;
     }
     void csvField()
     {
@@ -48,10 +68,34 @@ private Q_SLOTS:
         QCOMPARE(CsvDocument({u"x"_s}, {}), QByteArray("\xEF\xBB\xBFx\r\n"));
     }
 
+    // The clipboard gets the same guard: a pasted formula would run just the same.
+    void tabSeparated_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << u"하늘동"_s << u"하늘동"_s;
+        QTest::newRow("amount") << u"1,000"_s << u"1,000"_s;
+        QTest::newRow("negative amount") << u"-1,500"_s << u"-1,500"_s;
+        QTest::newRow("formula") << u"=1+2"_s << u"'=1+2"_s;
+        QTest::newRow("link") << u"=HYPERLINK(\"http://x\")"_s << u"\"'=HYPERLINK(\"\"http://x\"\")\""_s;
+        QTest::newRow("ideographic space first") << u"\u3000@SUM(1)"_s << u"'\u3000@SUM(1)"_s;
+        QTest::newRow("zero-width space first") << u"\u200B-2+3"_s << u"'\u200B-2+3"_s;
+        QTest::newRow("full-width equals") << u"\uFF1D1"_s << u"'\uFF1D1"_s;
+        QTest::newRow("tab first") << u"\t=1"_s << u"\"'\t=1\""_s;
+        QTest::newRow("tab inside") << u"a\tb"_s << u"\"a\tb\""_s;
+        QTest::newRow("line break") << u"줄\n바꿈"_s << u"\"줄\n바꿈\""_s;
+        QTest::newRow("quote") << u"\"q\""_s << u"\"\"\"q\"\"\""_s;
+    }
     void tabSeparated()
     {
-        QCOMPARE(TabSeparatedRows({{u"가"_s, u"=1"_s, u"1,000"_s}, {u"a\tb"_s, u"줄\n바꿈"_s, u"\"q\""_s}}),
-                 u"가\t=1\t1,000\n\"a\tb\"\t\"줄\n바꿈\"\t\"\"\"q\"\"\"\n"_s);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(TabSeparatedRows({{u"가"_s, text, u"끝"_s}}), u"가\t"_s + field + u"\t끝\n"_s);
+    }
+
+    void tabSeparatedRows()
+    {
+        QCOMPARE(TabSeparatedRows({{u"가"_s, u"1,000"_s}, {u"a"_s, QString()}}), u"가\t1,000\na\t\n"_s);
         QCOMPARE(TabSeparatedRows({}), QString());
     }
 };
