@@ -4,10 +4,10 @@
 
 namespace keld {
 
-qsizetype FetchedLength(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator)
+namespace {
+
+qsizetype untrimmedLength(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator)
 {
-    if (!buffer || capacity <= 0 || indicator == SQL_NULL_DATA)
-        return 0;
     const qsizetype room = capacity - 1;
     if (indicator < 0) {
         qsizetype n = 0;
@@ -16,6 +16,17 @@ qsizetype FetchedLength(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indic
         return n;
     }
     return static_cast<qsizetype>(std::min<SQLLEN>(indicator / 2, room));
+}
+
+} // namespace
+
+qsizetype FetchedLength(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator)
+{
+    if (!buffer || capacity <= 0 || indicator == SQL_NULL_DATA)
+        return 0;
+    const qsizetype n = untrimmedLength(buffer, capacity, indicator);
+    // A cut between the two halves of a surrogate pair keeps neither.
+    return n > 0 && QChar::isHighSurrogate(buffer[n - 1]) ? n - 1 : n;
 }
 
 QString FetchedText(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator)

@@ -11,7 +11,8 @@ namespace keld {
 
 // How many characters of the buffer hold the text: none for SQL_NULL_DATA; up to the terminator
 // for another negative indicator; otherwise the byte count halved (an odd byte dropped). Never
-// beyond the buffer's last character (capacity - 1), where the driver terminates a cut text.
+// beyond the buffer's last character (capacity - 1), where the driver terminates a cut text, and
+// never ending in the first half of a surrogate pair (a character such as an emoji cut in two).
 qsizetype FetchedLength(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator);
 
 QString FetchedText(const SQLWCHAR* buffer, qsizetype capacity, SQLLEN indicator);

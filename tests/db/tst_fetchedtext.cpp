@@ -33,6 +33,17 @@ void TestFetchedText::read_data()
     QTest::newRow("seven characters whole") << u"abcdefg\0"_s << qint64(14) << u"abcdefg"_s;
     QTest::newRow("longer than the buffer: cut at its last character")
         << u"abcdefg\0"_s << qint64(600) << u"abcdefg"_s;
+    // A character outside the basic plane takes two; a cut never keeps the first without the second.
+    QTest::newRow("emoji whole before the cut")
+        << u"abcd\U0001F600e\0"_s << qint64(14) << u"abcd\U0001F600e"_s;
+    QTest::newRow("emoji across the cut, length told") << u"abcdef\xD83D\0"_s << qint64(16) << u"abcdef"_s;
+    QTest::newRow("emoji across the cut, length untold")
+        << u"abcdef\xD83D\0"_s << qint64(SQL_NO_TOTAL) << u"abcdef"_s;
+    QTest::newRow("emoji across the cut, no terminator")
+        << u"abcdef\U0001F600"_s << qint64(SQL_NO_TOTAL) << u"abcdef"_s;
+    QTest::newRow("emoji across a shorter length") << u"ab\U0001F600cd\0"_s << qint64(6) << u"ab"_s;
+    QTest::newRow("emojis only, cut") << u"\U0001F600\U0001F601\U0001F602\U0001F603"_s << qint64(600)
+                                      << u"\U0001F600\U0001F601\U0001F602"_s;
 }
 
 void TestFetchedText::read()
