@@ -27,10 +27,10 @@ QHostAddress address(int group, int i)
 }
 
 // One attacker; lives and dies on the attackers' thread.
-QTcpSocket* open(QObject* owner, int group, int i, quint16 port, Attackers::State& state, bool asker)
+QTcpSocket* open(QObject* owner, const QHostAddress& from, quint16 port, Attackers::State& state, bool asker)
 {
     auto* s = new QTcpSocket(owner);
-    s->bind(address(group, i));
+    s->bind(from);
     // A small receive buffer keeps what the system holds for a slow reader small too.
     s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
     QObject::connect(s, &QTcpSocket::connected, s, [&state, asker] {
@@ -56,9 +56,9 @@ Attackers::Attackers(quint16 port, const AttackPlan& plan)
           // The idle ones and the drippers come once the slow readers are being fed.
           const auto others = [&] {
               for (int i = 0; i < plan.idle; ++i)
-                  open(&owner, 1, i, port, *state, true);
+                  open(&owner, address(1, i), port, *state, true);
               for (int i = 0; i < plan.drippers; ++i) {
-                  QTcpSocket* s = open(&owner, 2, i, port, *state, true);
+                  QTcpSocket* s = open(&owner, address(2, i), port, *state, true);
                   auto* drip = new QTimer(s);
                   auto sent = std::make_shared<int>(0);
                   QObject::connect(drip, &QTimer::timeout, s, [s, request, sent] {
@@ -70,7 +70,9 @@ Attackers::Attackers(quint16 port, const AttackPlan& plan)
               }
           };
           for (int i = 0; i < plan.slowReaders; ++i) {
-              QTcpSocket* s = open(&owner, 3, i, port, *state, false);
+              const QHostAddress from =
+                  plan.slowReadersFrom ? QHostAddress(plan.slowReadersFrom) : address(3, i);
+              QTcpSocket* s = open(&owner, from, port, *state, false);
               // Qt stops reading from the system while its own buffer is full.
               s->setReadBufferSize(plan.biteBytes);
               auto* bite = new QTimer(s);

@@ -2,7 +2,8 @@
 // Clients that try to hold the update server for themselves: idle ones that connect and never ask,
 // drippers that send their request a byte at a time, and slow readers that ask for a file and take
 // it in small bites. Each comes from an address of its own on loopback (idle 127.0.1.x, drippers
-// 127.0.2.x, slow readers 127.0.3.x), so no cap per address stops them; all of them are driven by
+// 127.0.2.x, slow readers 127.0.3.x or one shared address), so no cap per address stops them
+// unless they share one; all of them are driven by
 // an event loop on a thread of their own. The slow readers come first, the others once each slow
 // reader has had its first bite.
 #include <QtGlobal>
@@ -20,7 +21,8 @@ struct AttackPlan
     int slowReaders = 32;
     qint64 biteBytes = 256 * 1024; // what a slow reader takes at a time
     int biteMs = 5000;
-    quint16 kind = 0; // the file the slow readers ask for
+    quint32 slowReadersFrom = 0; // an IPv4 address all slow readers share; 0: each its own
+    quint16 kind = 0;            // the file the slow readers ask for
     quint16 version = 0;
 };
 

@@ -46,6 +46,19 @@ QByteArray bigFile(qsizetype size)
     return b;
 }
 
+// The client's download of program 107, unsigned.
+update::DownloadJob programDownload(quint16 port)
+{
+    update::DownloadJob job;
+    job.host = u"127.0.0.1"_s;
+    job.port = port;
+    job.kind = kKindProgram;
+    job.version = 107;
+    job.verify = false;
+    job.stallMs = 10000;
+    return job;
+}
+
 // How the client under test behaves towards a server with limits.
 enum class Behaviour
 {
@@ -69,6 +82,8 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void slowClientsLockNobodyOut();
+    void slowCrowdGivesWay_data();
+    void slowCrowdGivesWay();
 
 private:
     std::unique_ptr<UpdateServer> m_server;
@@ -257,13 +272,7 @@ void TestUpdateServer::slowClientsLockNobodyOut()
     server.put(u"program/107"_s, program);
     QTemporaryDir dir;
     MessageRecorder messages;
-    update::DownloadJob job;
-    job.host = u"127.0.0.1"_s;
-    job.port = server.port();
-    job.kind = kKindProgram;
-    job.version = 107;
-    job.verify = false;
-    job.stallMs = 10000;
+    update::DownloadJob job = programDownload(server.port());
 
     QElapsedTimer t;
     job.path = dir.filePath(u"alone"_s);
@@ -289,6 +298,65 @@ void TestUpdateServer::slowClientsLockNobodyOut()
 
     // The idle ones and the drippers were shown the door once their time for a request was out.
     QTRY_COMPARE_WITH_TIMEOUT(attackers.AskersConnected(), 0, 30000);
+}
+
+void TestUpdateServer::slowCrowdGivesWay_data()
+{
+    // The server's slow rate stays at its 128 KiB/s.
+    QTest::addColumn<qint64>("biteBytes");
+    QTest::addColumn<int>("biteMs");
+    QTest::addColumn<bool>("givesWay");
+    QTest::newRow("slow readers give way") << qint64(16 * 1024) << 500 << true; // 32 KB/s
+    QTest::newRow("readers at a normal pace keep their places")
+        << qint64(512 * 1024) << 100 << false; // 5 MB/s
+}
+
+void TestUpdateServer::slowCrowdGivesWay()
+{
+    // Readers behind the client's own address (the counters of one shop behind its router) hold
+    // all the address's places; then the client wants the file as well.
+    QFETCH(qint64, biteBytes);
+    QFETCH(int, biteMs);
+    QFETCH(bool, givesWay);
+    // No floor: after the system's buffers took the first megabytes, the server sees a slow reader's
+    // bytes leave only in big steps, which a window this short would call too slow.
+    UpdateServer server(
+        {u"--per-address"_s, u"4"_s, u"--rate-window-seconds"_s, u"1"_s, u"--min-rate"_s, u"0"_s});
+    const QByteArray program = bigFile(32 * 1024 * 1024);
+    server.put(u"program/107"_s, program);
+    AttackPlan plan;
+    plan.idle = 0;
+    plan.drippers = 0;
+    plan.slowReaders = 4;
+    plan.biteBytes = biteBytes;
+    plan.biteMs = biteMs;
+    plan.kind = kKindProgram;
+    plan.version = 107;
+    plan.slowReadersFrom = QHostAddress(QHostAddress::LocalHost).toIPv4Address();
+    Attackers crowd(server.port(), plan);
+    QVERIFY(crowd.WaitUntilInPlace(10000));
+    // Past the first rate window and the burst that filled the system's buffers at the start.
+    QTest::qWait(2500);
+
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    update::DownloadJob job = programDownload(server.port());
+    job.path = dir.filePath(u"program"_s);
+    const bool done = update::DownloadFile(job);
+    QStringList log;
+    if (givesWay) {
+        QVERIFY2(done, qPrintable(messages.texts().join(u'\n') + u'\n' + server.log().join(u'\n')));
+        QVERIFY(ReadFile(job.path) == program);
+        // One of the crowd gave its place up, and its line says so.
+        QTRY_COMPARE_WITH_TIMEOUT((log = server.log().filter(u" displaced"_s)).size(), 1, 5000);
+        QVERIFY2(log.first().contains(u" 127.0.0.1:"_s) && log.first().contains(u"file=program/107"_s),
+                 qPrintable(log.first()));
+    } else {
+        QVERIFY(!done);
+        QTRY_COMPARE_WITH_TIMEOUT((log = server.log().filter(u" refused"_s)).size(), 1, 5000);
+        QVERIFY2(log.first().contains(u"4 from this address"_s), qPrintable(log.first()));
+        QCOMPARE(server.log().filter(u" displaced"_s), QStringList{});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateServer)

@@ -1,6 +1,7 @@
 #pragma once
 // What the update server allows a connection, so that slow or idle clients cannot hold it for the
-// others. A connection over a limit is ended; one beyond a cap is closed as soon as it arrives.
+// others. A connection over a limit is ended; one beyond a cap is closed as soon as it arrives
+// (at its address's cap, a slow reader from that address may give way to it instead).
 #include <QtGlobal>
 
 namespace keld::update {
@@ -13,6 +14,8 @@ struct ServerLimits
     int connectionMs = 3600000; // everything, from the connect to the close
     int lingerMs = 10000;       // after the last byte, for the client to close
     int perAddress = 16;        // connections at once from one address
+    qint64 slowRate = 131072;   // below this (bytes a second over the rate window) a connection
+                                // gives way to a new one from its address at the cap; 0: never
     int maxConnections = 1000;  // connections at once in all
 };
 

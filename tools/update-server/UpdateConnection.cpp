@@ -20,7 +20,7 @@ UpdateConnection::UpdateConnection(QTcpSocket* socket, const QDir& root, const S
                                    QObject* parent)
     : QObject(parent), m_socket(socket), m_root(root), m_limits(limits), m_peer(socket->peerAddress()),
       m_peerText(u"%1:%2"_s.arg(socket->peerAddress().toString()).arg(socket->peerPort())),
-      m_floor(limits.minRate, limits.rateWindowMs)
+      m_floor(limits.minRate, limits.rateWindowMs), m_pace(limits.slowRate, limits.rateWindowMs)
 {
     m_clock.start();
     m_socket->setParent(this);
@@ -98,6 +98,8 @@ void UpdateConnection::Check()
     if (m_ended)
         return;
     const qint64 now = m_clock.elapsed();
+    if (m_phase == Phase::Sending)
+        m_slow = !m_pace.Note(now, m_written);
     if (m_phase == Phase::Request && now >= m_limits.requestMs)
         end(u"request-timeout"_s);
     else if (m_phase == Phase::Sending && !m_floor.Note(now, m_written))
@@ -106,6 +108,11 @@ void UpdateConnection::Check()
         end(m_size == 0 ? u"not-found"_s : u"ok"_s);
     else if (now >= m_limits.connectionMs)
         end(u"deadline"_s);
+}
+
+void UpdateConnection::GiveWay()
+{
+    end(u"displaced"_s);
 }
 
 void UpdateConnection::end(const QString& outcome)

@@ -24,6 +24,10 @@ public:
 
     QHostAddress peerAddress() const { return m_peer; }
     void Check();
+    // Sending, and below the slow rate over the last rate window (never within the first one).
+    bool Slow() const { return m_phase == Phase::Sending && m_slow; }
+    // Ends the connection for a new one from its address.
+    void GiveWay();
 
 Q_SIGNALS:
     // Once, after the log line; the connection may then be deleted.
@@ -60,6 +64,8 @@ private:
     qint64 m_written = 0; // of them, bytes the system took
     qint64 m_lingerFrom = 0;
     RateFloor m_floor;
+    RateFloor m_pace; // the slow rate
+    bool m_slow = false;
     bool m_ended = false;
 };
 

@@ -4,6 +4,7 @@
 #include "UpdateConnection.h"
 
 #include <QTcpSocket>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,8 @@ void UpdateServer::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
+    if (m_perAddress.value(peer) >= m_limits.perAddress)
+        makeRoomFor(peer);
     const int fromPeer = m_perAddress.value(peer);
     if (m_connections.size() >= m_limits.maxConnections || fromPeer >= m_limits.perAddress) {
         LogLine(u"%1:%2 refused, %3 connections, %4 from this address"_s.arg(peer.toString())
@@ -53,6 +56,20 @@ void UpdateServer::incomingConnection(qintptr descriptor)
     m_connections.append(connection);
     m_perAddress[peer] = fromPeer + 1;
     connect(connection, &UpdateConnection::ended, this, [this, connection] { ended(connection); });
+}
+
+// Clients that read slowly but above the floor could otherwise hold every place of their address
+// (the counters of one shop share one) for as long as the file takes them. At the cap, the
+// address's longest-running connection that reads below the slow rate gives way to the new one;
+// connections at a normal pace keep their places, and a connection is judged only after its first
+// rate window.
+void UpdateServer::makeRoomFor(const QHostAddress& peer)
+{
+    const auto slow = std::find_if(m_connections.cbegin(), m_connections.cend(), [&](UpdateConnection* c) {
+        return c->peerAddress() == peer && c->Slow();
+    });
+    if (slow != m_connections.cend())
+        (*slow)->GiveWay(); // leaves m_connections
 }
 
 void UpdateServer::checkAll()

@@ -1,8 +1,9 @@
 #pragma once
 // The update server: one request per connection, answered from a folder (ServedFile.h). All
 // connections are served on one thread by the event loop, none of them waiting for another, within
-// the limits of ServerLimits; a connection beyond the caps is closed as soon as it arrives. One log
-// line per connection goes to standard output.
+// the limits of ServerLimits; a connection beyond the caps is closed as soon as it arrives, unless
+// a slow reader from its address gives way to it. One log line per connection goes to standard
+// output.
 #include "ServerLimits.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    void makeRoomFor(const QHostAddress& peer);
     void checkAll();
     void ended(UpdateConnection* connection);
 

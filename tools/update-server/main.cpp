@@ -58,10 +58,14 @@ int main(int argc, char** argv)
                                         seconds(defaults.connectionMs));
     const QCommandLineOption perAddress(u"per-address"_s, u"Connections at once from one address."_s,
                                         u"count"_s, QString::number(defaults.perAddress));
+    const QCommandLineOption slowRate(
+        u"slow-rate"_s,
+        u"Bytes a second below which a connection gives way to a new one from its address at the cap (0: never)."_s,
+        u"bytes"_s, QString::number(defaults.slowRate));
     const QCommandLineOption maxConnections(u"max-connections"_s, u"Connections at once in all."_s,
                                             u"count"_s, QString::number(defaults.maxConnections));
-    parser.addOptions(
-        {root, port, listen, requestSeconds, minRate, rateWindow, maxSeconds, perAddress, maxConnections});
+    parser.addOptions({root, port, listen, requestSeconds, minRate, rateWindow, maxSeconds, perAddress,
+                       slowRate, maxConnections});
     parser.process(app);
     if (!parser.isSet(root)) {
         std::fprintf(stderr, "keld-update-server: --root is required\n");
@@ -94,6 +98,7 @@ int main(int argc, char** argv)
     limits.rateWindowMs = positiveMs(rateWindow);
     limits.connectionMs = positiveMs(maxSeconds);
     limits.perAddress = count(perAddress, 1);
+    limits.slowRate = count(slowRate, 0);
     limits.maxConnections = connectionsTheSystemAllows(count(maxConnections, 1));
     if (!limitsOk) {
         std::fprintf(stderr, "keld-update-server: bad limit\n");
