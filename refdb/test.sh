@@ -632,7 +632,7 @@ call pgcrypto|SELECT keld.crypt('a', 'b')
 create a table|CREATE TABLE public.mine (i integer)
 EOF
 run_checks client_psql
-expect "client role: may execute exactly the procedures and the test functions" "14" \
+expect "client role: may execute exactly the procedures and the test functions" "15" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND has_function_privilege('Narev', oid, 'EXECUTE')")"
 expect "procedures: all eleven run as owner with a fixed search_path" "11" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND proname LIKE 'xf\\_%' AND proname NOT LIKE 'xf\\_test\\_%'
