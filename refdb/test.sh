@@ -568,6 +568,13 @@ expect "transfer list: before, after, customer, day count, memo" "0|1000|jung_sw
             FROM xf_partner_mileagetocustomer_list_partnerweb(10, 1001, $TODAY, $TODAY + 1)")"
 expect "transfer list: the other shop sees its own transfer" "sea_lover" \
     "$(q "SELECT string_agg(info, ',') FROM xf_partner_mileagetocustomer_list_partnerweb(10, 1002, 0, $TODAY + 1)")"
+q "WITH t AS (INSERT INTO mileage_transfers (partner_id, customer_no, points, shop_points, done_at)
+              VALUES (1001, 101, 10, 20, '2017-05-10 12:00'), (1001, 101, 10, 20, '2017-05-11 00:00')
+              RETURNING transfer_no, done_at)
+   INSERT INTO customer_mileage_log (customer_no, partner_id, logged_at, bal_before, bal_after, info, memo, transfer_no)
+   SELECT 101, 1001, done_at, 0, 10, 'kimcs', to_char(done_at, 'DD HH24:MI'), transfer_no FROM t" >/dev/null
+expect "transfer list: days p_from .. p_to - 1, midnight of p_to left out" "10 12:00" \
+    "$(q "SELECT string_agg(memo, ',') FROM xf_partner_mileagetocustomer_list_partnerweb(10, 1001, 42863, 42864)")"
 
 # --- xf_Partner_Coupon_List_Get_PartnerWeb --------------------------------------------------------------
 
@@ -632,7 +639,7 @@ call pgcrypto|SELECT keld.crypt('a', 'b')
 create a table|CREATE TABLE public.mine (i integer)
 EOF
 run_checks client_psql
-expect "client role: may execute exactly the procedures and the test functions" "14" \
+expect "client role: may execute exactly the procedures and the test functions" "15" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND has_function_privilege('Narev', oid, 'EXECUTE')")"
 expect "procedures: all eleven run as owner with a fixed search_path" "11" \
     "$(q "SELECT count(*) FROM pg_proc WHERE pronamespace = 'public'::regnamespace AND proname LIKE 'xf\\_%' AND proname NOT LIKE 'xf\\_test\\_%'

@@ -42,7 +42,19 @@ LANGUAGE sql STABLE AS $$
                                                              AND pid = pg_backend_pid()))
 $$;
 
+-- A write procedure that raises a notice on its way and then answers done (code 1, an empty
+-- message), as a procedure does that logs as it works: the driver reports the call as a success
+-- with information.
+CREATE FUNCTION public.xf_test_notice_done()
+RETURNS TABLE (code integer, message text, extra text)
+LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE NOTICE 'transfer logged';
+    RETURN QUERY SELECT 1, ''::text, 'x'::text;
+END
+$$;
+
 REVOKE EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
-    public.xf_test_session() FROM PUBLIC;
+    public.xf_test_session(), public.xf_test_notice_done() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
-    public.xf_test_session() TO "Narev";
+    public.xf_test_session(), public.xf_test_notice_done() TO "Narev";

@@ -125,18 +125,28 @@ void TestChildCupon::cellsOfARow_data()
 {
     QTest::addColumn<QString>("values"); // shop_id, starts_at, ends_at, content, name, state as SQL
     QTest::addColumn<QStringList>("cells");
+    QTest::addColumn<QString>("earlier"); // a row fetched before it into the same buffer, if any
     const QString longName = QString(70, u'쿠');
     const QString longContent = QString(300, u'내');
     QTest::newRow("a shop of four digits")
         << u"1234, 42863.5, 42893.75, '대리 요금 할인', '환영 쿠폰', '사용가능'"_s
-        << QStringList{
-               u"1"_s,         u"사용가능"_s,      u"1,234"_s, u"2017-05-10 12:00"_s, u"2017-06-09 18:00"_s,
-               u"환영 쿠폰"_s, u"대리 요금 할인"_s};
+        << QStringList{u"1"_s,
+                       u"사용가능"_s,
+                       u"1,234"_s,
+                       u"2017-05-10 12:00"_s,
+                       u"2017-06-09 18:00"_s,
+                       u"환영 쿠폰"_s,
+                       u"대리 요금 할인"_s}
+        << QString();
     QTest::newRow("a shop of seven digits")
-        << u"1234567, 42863, 42863, '', 'x', '기간만료'"_s
-        << QStringList{
-               u"1"_s, u"기간만료"_s, u"1,234,567"_s, u"2017-05-10 00:00"_s, u"2017-05-10 00:00"_s, u"x"_s,
-               {}};
+        << u"1234567, 42863, 42863, '', 'x', '기간만료'"_s << QStringList{u"1"_s,
+                                                                          u"기간만료"_s,
+                                                                          u"1,234,567"_s,
+                                                                          u"2017-05-10 00:00"_s,
+                                                                          u"2017-05-10 00:00"_s,
+                                                                          u"x"_s,
+                                                                          {}}
+        << QString();
     QTest::newRow("a name of 70 and a content of 300 characters")
         << u"7, 42863, 42864, %1, %2, '사용전'"_s.arg(sqlText(longContent), sqlText(longName))
         << QStringList{u"1"_s,
@@ -145,7 +155,8 @@ void TestChildCupon::cellsOfARow_data()
                        u"2017-05-10 00:00"_s,
                        u"2017-05-11 00:00"_s,
                        longName.left(63),
-                       longContent.left(255)};
+                       longContent.left(255)}
+        << QString();
     QTest::newRow("a name of 63 and a content of 255 characters, whole")
         << u"7, 42863, 42864, %1, %2, '사용전'"_s.arg(sqlText(longContent.left(255)),
                                                       sqlText(longName.left(63)))
@@ -155,26 +166,40 @@ void TestChildCupon::cellsOfARow_data()
                        u"2017-05-10 00:00"_s,
                        u"2017-05-11 00:00"_s,
                        longName.left(63),
-                       longContent.left(255)};
+                       longContent.left(255)}
+        << QString();
     QTest::newRow("null texts and shop")
         << u"NULL::integer, 42863, 42864, NULL::text, NULL::text, NULL::text"_s
-        << QStringList{u"1"_s, {}, u"0"_s, u"2017-05-10 00:00"_s, u"2017-05-11 00:00"_s, {}, {}};
+        << QStringList{u"1"_s, {}, u"0"_s, u"2017-05-10 00:00"_s, u"2017-05-11 00:00"_s, {}, {}} << QString();
+    // The driver leaves a bound number alone for a null: without its fix-up the shop of the row
+    // before would show.
+    QTest::newRow("a null shop after a row with one")
+        << u"NULL::integer, 42863, 42864, '', 'x', '사용전'"_s
+        << QStringList{u"2"_s, u"사용전"_s, u"0"_s, u"2017-05-10 00:00"_s, u"2017-05-11 00:00"_s, u"x"_s, {}}
+        << u"1234, 42863, 42864, '', 'y', '사용가능'"_s;
 }
 
 void TestChildCupon::cellsOfARow()
 {
     QFETCH(QString, values);
     QFETCH(QStringList, cells);
+    QFETCH(QString, earlier);
     RefDb::Psql(kCouponStandIn);
-    RefDb::Psql(
-        u"INSERT INTO keld.test_coupons (coupon_no, shop_id, starts_at, ends_at, content, name, state, "
-        "code, terms, note, issuer) SELECT 41, v.*, '코드', '조건', '비고', '발행' FROM (VALUES (%1)) "
-        "AS v (shop_id, starts_at, ends_at, content, name, state)"_s.arg(values));
+    const auto insert = [](int couponNo, const QString& rowValues) {
+        RefDb::Psql(u"INSERT INTO keld.test_coupons (coupon_no, shop_id, starts_at, ends_at, content, name, "
+                    "state, code, terms, note, issuer) SELECT %1, v.*, '코드', '조건', '비고', '발행' FROM "
+                    "(VALUES (%2)) AS v (shop_id, starts_at, ends_at, content, name, state)"_s.arg(couponNo)
+                        .arg(rowValues));
+    };
+    if (!earlier.isEmpty())
+        insert(40, earlier);
+    insert(41, values);
     m_pane->OnSearch();
     QVERIFY(m_fixture->messages.messages().isEmpty());
-    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 1);
-    QCOMPARE(row(0), cells);
-    QCOMPARE(static_cast<const CRecordCupon*>(m_pane->m_wndReport->GetRecordAt(0))->m_nCouponNo, 41);
+    const int last = earlier.isEmpty() ? 0 : 1;
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), last + 1);
+    QCOMPARE(row(last), cells);
+    QCOMPARE(static_cast<const CRecordCupon*>(m_pane->m_wndReport->GetRecordAt(last))->m_nCouponNo, 41);
 }
 
 void TestChildCupon::searchingTwiceGivesTheSameRows()

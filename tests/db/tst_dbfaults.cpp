@@ -29,7 +29,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -49,7 +48,8 @@ enum class Fault
 {
     Stopped,
     Paused,
-    Restarted
+    Restarted,
+    RestartedThenPaused // no live connection left in the pool: a call must make a new one
 };
 
 // What the clerk saw: the boxes, and how long the operation blocked the window.
@@ -98,19 +98,6 @@ void awaitCall(const QString& pattern, const QString& waitType = {})
 {
     awaitSession(u"usename = 'Narev' AND state = 'active' AND query ILIKE '%1'%2"_s.arg(
         pattern, waitType.isEmpty() ? QString() : u" AND wait_event_type = '%1'"_s.arg(waitType)));
-}
-
-// Waits (at most 30 s) until the server takes queries again.
-void awaitServer()
-{
-    for (int i = 0; i < 300; ++i) {
-        QProcess p;
-        p.start(qEnvironmentVariable("KELD_REFDB_SCRIPT"),
-                {u"psql"_s, qEnvironmentVariable("KELD_REFDB_DIR"), u"-qAt"_s, u"-c"_s, u"SELECT 1"_s});
-        if (p.waitForFinished(10000) && p.exitCode() == 0)
-            return;
-        QThread::msleep(100);
-    }
 }
 
 } // namespace
@@ -186,8 +173,8 @@ void TestDbFaults::cleanup()
 {
     if (m_helper.joinable())
         m_helper.join();
-    RefDb::Start(); // thaws or starts the server for the next test
-    awaitServer();  // out of any recovery, so that the next test's sign-in finds it
+    RefDb::Start();       // thaws or starts the server for the next test
+    RefDb::AwaitServer(); // out of any recovery, so that the next test's sign-in finds it
     m_fixture.reset();
 }
 
@@ -212,6 +199,11 @@ void TestDbFaults::inflict(Fault fault)
     case Fault::Restarted:
         RefDb::Stop();
         RefDb::Start();
+        break;
+    case Fault::RestartedThenPaused:
+        RefDb::Stop();
+        RefDb::Start();
+        RefDb::Pause();
         break;
     }
     // The pooled connection has waited over a second: the pool's liveness check runs for it.
@@ -308,11 +300,17 @@ void TestDbFaults::signIn_data()
 {
     QTest::addColumn<Fault>("fault");
     addFaultRows(u"sign-in"_s);
+    // The wait for the connection is the login timeout, whatever the wait for an answer is.
+    QTest::newRow("sign-in, new connection to a paused server, answers waited for 6 s")
+        << Fault::RestartedThenPaused;
 }
 
 void TestDbFaults::signIn()
 {
     QFETCH(Fault, fault);
+    const bool newConnection = fault == Fault::RestartedThenPaused;
+    if (newConnection)
+        SetSettingValue(u"DB_QUERY_TIMEOUT"_s, 6);
     Session session;
     CKELDDlg window(session);
     CChildLogin* login = window.LoginPane();
@@ -321,7 +319,8 @@ void TestDbFaults::signIn()
     Control<QLineEdit>(login, 1013)->setText(u"demoshop"_s);
     Control<QLineEdit>(login, 1014)->setText(u"demo1234"_s);
     const Seen seen = run([&] { login->OnLogin(); });
-    QVERIFY2(seen.ms < kBoundMs, qPrintable(QString::number(seen.ms)));
+    // The driver waits at least 2 s for a connection, so "near 1 s" is below 4 s; 6 s would not be.
+    QVERIFY2(seen.ms < (newConnection ? 4000 : kBoundMs), qPrintable(QString::number(seen.ms)));
     if (fault == Fault::Restarted) {
         QVERIFY(session.IsSignedIn());
         QVERIFY(seen.boxes.isEmpty());
@@ -592,7 +591,7 @@ SELECT chains.unbroken
         u"마일리지 적립 결과를 알 수 없습니다. 고객 적립 목록에서 적립 여부를 확인한 뒤 다시 시도해 주세요."_s};
     QCOMPARE(seen.others(), moment.endsWith(u"waiting"_s) ? unknown : QStringList());
     RefDb::Start();
-    awaitServer(); // a killed server process makes the server restart all of them
+    RefDb::AwaitServer(); // a killed server process makes the server restart all of them
     // The other transfer ends; a paused server, woken, may still complete this one.
     RefDb::Psql(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE query LIKE '%AS holding%' "
                 "AND pid <> pg_backend_pid()"_s);

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 using namespace keld;
@@ -191,6 +192,9 @@ void TestPooling::deadConnectionsDoNotPileUp()
             RefDb::Stop();
             RefDb::Start();
         } else {
+            // Past the 100 ms after its release in which the pool hands a connection out untried:
+            // ended within them, the next call would meet it dead and fail.
+            QThread::msleep(110);
             RefDb::Psql(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'Narev'"_s);
         }
         // The driver sends a changed query timeout to the server before the statement: a dead

@@ -73,6 +73,8 @@ BEGIN
         RETURN QUERY SELECT 1, ''::text, 'x'::text;
     ELSIF what = 'refuse' THEN
         RETURN QUERY SELECT -3, '이미 취소된 오더입니다.'::text, 'x'::text;
+    ELSIF what = 'code 0' THEN
+        RETURN QUERY SELECT 0, '고객 마일리지 한도를 넘습니다.'::text, 'x'::text;
     ELSIF what = 'refuse, then done' THEN
         RETURN QUERY SELECT -3, '먼저 거절'::text, 'x'::text UNION ALL SELECT 1, ''::text, 'x'::text;
     ELSIF what = 'no code' THEN
@@ -112,6 +114,10 @@ void TestWriteCall::outcome_data()
     QTest::newRow("done") << u"done"_s << false << S::Done << F::None << QString() << false;
     QTest::newRow("refused") << u"refuse"_s << false << S::Refused << F::None << u"이미 취소된 오더입니다."_s
                              << false;
+    QTest::newRow("code 0 is a refusal")
+        << u"code 0"_s << false << S::Refused << F::None << u"고객 마일리지 한도를 넘습니다."_s << false;
+    // xf_test_notice_done: the execute succeeds with information.
+    QTest::newRow("done after a notice") << u"notice"_s << false << S::Done << F::None << QString() << false;
     QTest::newRow("the last row counts")
         << u"refuse, then done"_s << false << S::Done << F::None << QString() << false;
     QTest::newRow("no row") << u"nothing"_s << false << S::Unknown << F::None << QString() << false;
@@ -131,8 +137,10 @@ void TestWriteCall::outcome()
     QFETCH(bool, diagnosed);
     MessageRecorder messages;
 
-    CDbQuery query(u"xf_test_write"_s);
-    query.AddText(what);
+    const bool notice = what == u"notice"_s;
+    CDbQuery query(notice ? u"xf_test_notice_done"_s : u"xf_test_write"_s);
+    if (!notice)
+        query.AddText(what);
     WriteAnswer answer;
     BindWriteAnswer(answer, query);
     SQLGUID guid{};

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 using namespace keld;
@@ -33,6 +34,19 @@ SELECT 1001, '0518081234', '보드 출발지 ' || i, '보드 도착지', 4059200
        greatest(date_trunc('day', now()), now() - make_interval(secs => i))
   FROM generate_series(1, 40) AS i
 )SQL"_s;
+
+// A pane of the same window, waiting on a blocking call for as long as the work runs.
+class WaitingPane : public SectionPane
+{
+public:
+    using SectionPane::SectionPane;
+    void OnSearch() override {}
+    void WhileWaiting(const std::function<void()>& work)
+    {
+        const Waiting waiting(*this);
+        work();
+    }
+};
 
 } // namespace
 
@@ -144,8 +158,16 @@ void TestOrderBoard::changedStateLightsRowKeepsPlaceAndNotifiesOnce()
         if (orderAt(row) != changedOrder)
             QCOMPARE(report->GetHighlight(row), 0.0);
 
-    // Nothing new: no second notification, and the row stays lit until it fades.
+    // An order placed meanwhile lands on top: the selection follows its order, one row lower.
+    // Nothing new otherwise: no second notification, and the row stays lit until it fades.
+    RefDb::Psql(
+        u"INSERT INTO keld.orders (partner_id, phone, departure, destination, pos_x, pos_y, "
+        "call_no, call_count, memo, transmission, driver_sex, state, amount, driver_no, ordered_at) "
+        "VALUES (1001, '0518081234', '새 오더', '보드 도착지', 4059200, 2157700, 1, 1, '', 0, 0, 0, 0, "
+        "0, now())"_s);
     m_pane->OnBoardTick();
+    QCOMPARE(report->GetFirstSelectedRow(), 15);
+    QCOMPARE(orderAt(report->GetFirstSelectedRow()), selectedOrder);
     QCOMPARE(m_notes.size(), 1);
     QVERIFY(report->GetHighlight(rowOf(changedOrder)) > 0);
 
@@ -196,6 +218,7 @@ void TestOrderBoard::noRefreshWhileSomethingIsOpen_data()
     QTest::newRow("message box") << u"box"_s << false;
     QTest::newRow("modal window") << u"modal"_s << false;
     QTest::newRow("address picker") << u"picker"_s << false;
+    QTest::newRow("another pane waits for the database") << u"waiting pane"_s << false;
     QTest::newRow("the pane's own window runs modally") << u"host"_s << true;
 }
 
@@ -227,6 +250,12 @@ void TestOrderBoard::noRefreshWhileSomethingIsOpen()
         QTRY_VERIFY(QApplication::activeModalWidget() == &m_fixture->host);
         m_pane->OnBoardTick();
         resetsWhileOpen = int(resets.size());
+    } else if (open == u"waiting pane") {
+        WaitingPane other(&m_fixture->host);
+        other.WhileWaiting([&] {
+            m_pane->OnBoardTick(); // the timer fires inside the other pane's call
+            resetsWhileOpen = int(resets.size());
+        });
     } else {
         m_pane->m_wndPicker.show();
         m_pane->OnBoardTick();
@@ -244,6 +273,7 @@ void TestOrderBoard::stoppedDatabaseShowsOneDiagnostic()
     m_pane->OnSearch();
     const int rows = m_pane->m_wndReport->GetRowCount();
     QVERIFY(rows > 40);
+    const RefDb::ServerGuard serverBack;
     RefDb::Stop();
     m_pane->OnBoardTick();
     m_pane->OnBoardTick();

@@ -33,10 +33,11 @@ constexpr int kCustomer = 101; // kimcs, 1,000 + 1,000 points from the demo
 const QString kCustomerId = u"kimcs"_s;
 const QString kUnknown =
     u"마일리지 적립 결과를 알 수 없습니다. 고객 적립 목록에서 적립 여부를 확인한 뒤 다시 시도해 주세요."_s;
+const QString kRefusal = u"거절"_s.repeated(100).left(127); // the recorder's 'refuse', as shown
 
 // Every call of the transfer goes through a recorder first, which may also answer in its place:
 // keld.test_script holds, per call number, 'refuse' (a long refusal text), 'norow', 'nocode'
-// (a row without a result code) or 'slow-norow' (no row after half a second).
+// (a row without a result code), or 'slow-norow' and 'slow-refuse' (the same after half a second).
 const QString kTransferSpy = uR"SQL(
 ALTER FUNCTION public.xf_app_partner_mileagetocustomer(integer, integer, integer, integer)
     RENAME TO xf_real_transfer;
@@ -51,15 +52,16 @@ DECLARE
 BEGIN
     INSERT INTO keld.test_calls (customer, points) VALUES (c, points) RETURNING n INTO call;
     SELECT action INTO what FROM keld.test_script WHERE call_no = call;
+    IF what LIKE 'slow-%' THEN
+        PERFORM pg_sleep(0.5);
+        what := substr(what, 6);
+    END IF;
     IF what = 'refuse' THEN
         RETURN QUERY SELECT -7, repeat('거절', 100), 1;
     ELSIF what = 'norow' THEN
         RETURN;
     ELSIF what = 'nocode' THEN
         RETURN QUERY SELECT NULL::integer, '코드 없음'::text, 1;
-    ELSIF what = 'slow-norow' THEN
-        PERFORM pg_sleep(0.5);
-        RETURN;
     ELSE
         RETURN QUERY SELECT * FROM public.xf_real_transfer(g, p, c, points);
     END IF;
@@ -375,30 +377,38 @@ void TestChildPay::completedTransferMovesPointsAndResets()
     const int listed = m_pane->m_wndReport->GetRowCount();
     const int customerBefore = customerBalance(kCustomer);
     const int entriesBefore = dbInt(u"SELECT count(*) FROM keld.partner_mileage_log"_s);
-    click(kBtnMileage); // the method chosen last stays after the transfer
-    click(kBtnCard);
-    pickAndType(kCustomer, kCustomerId, u"12345"_s);
+    // The shop's balance changed behind the pane (another counter, the centre): the pane still
+    // shows 50,000; the balance after the transfer is the server's, not the form's.
+    RefDb::Psql(u"UPDATE keld.partners SET mileage = 60000 WHERE partner_id = 1001"_s);
+    click(kBtnCard); // the method chosen last stays after the transfer
+    click(kBtnCash);
+    pickAndType(kCustomer, kCustomerId, u"12345"_s); // 617 at 5 %
+    QCOMPARE(text(kEditAfter), u"48,766"_s);
     click(kBtnAccrue);
 
     QVERIFY(m_fixture->messages.messages().isEmpty());
-    QCOMPARE(form(), (QStringList{{}, {}, u"0"_s, u"0"_s, u"49,260"_s, u"0"_s, u"49,260"_s}));
+    QCOMPARE(form(), (QStringList{{}, {}, u"0"_s, u"0"_s, u"58,766"_s, u"0"_s, u"58,766"_s}));
     QVERIFY(!m_pane->m_btnAccrue->isEnabled());
     QCOMPARE(m_pane->m_nCustomerNo, 0);
-    QCOMPARE(m_pane->m_nPayMethod, 0);
-    QVERIFY(m_pane->m_btnCard->isChecked() && !m_pane->m_btnMileage->isChecked());
-    QCOMPARE(m_fixture->host.session.GetShop().nMileage, 49260);
+    QCOMPARE(m_pane->m_nPayMethod, 1);
+    QVERIFY(m_pane->m_btnCash->isChecked() && !m_pane->m_btnCard->isChecked());
+    QCOMPARE(m_fixture->host.session.GetShop().nMileage, 58766);
     QTRY_VERIFY(edit(kEditCustomer)->hasFocus());
 
-    QCOMPARE(shopBalance(), kDemoBalance - 740);
-    QCOMPARE(customerBalance(kCustomer), customerBefore + 370);
+    QCOMPARE(shopBalance(), 60000 - 1234);
+    QCOMPARE(customerBalance(kCustomer), customerBefore + 617);
     QCOMPARE(
         RefDb::Psql(u"SELECT points || ',' || shop_points FROM keld.mileage_transfers ORDER BY transfer_no "
                     "DESC LIMIT 1"_s),
-        u"370,740"_s);
+        u"617,1234"_s);
     QCOMPARE(dbInt(u"SELECT count(*) FROM keld.partner_mileage_log"_s), entriesBefore + 1);
     // The list shows the new transfer at once.
     QCOMPARE(m_pane->m_wndReport->GetRowCount(), listed + 1);
     QCOMPARE(m_pane->m_wndReport->model()->index(0, 5).data().toString(), kCustomerId);
+
+    // The next customer's credit is at the cash rate still, against the server's balance.
+    edit(kEditAmount)->setText(u"12345"_s);
+    QCOMPARE((QStringList{text(kEditCredit), text(kEditAfter)}), (QStringList{u"617"_s, u"57,532"_s}));
 }
 
 void TestChildPay::refusalKeepsForm_data()
@@ -406,8 +416,14 @@ void TestChildPay::refusalKeepsForm_data()
     QTest::addColumn<int>("customer");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
-    QTest::newRow("customer of another shop") << 201 << QString() << u"고객 정보를 찾을 수 없습니다."_s;
-    QTest::newRow("long refusal cut at 127") << kCustomer << u"refuse"_s << u"거절"_s.repeated(100).left(127);
+    QTest::addColumn<QString>("setup"); // SQL run before the pane is made
+    QTest::newRow("customer of another shop")
+        << 201 << QString() << u"고객 정보를 찾을 수 없습니다."_s << QString();
+    QTest::newRow("long refusal cut at 127") << kCustomer << u"refuse"_s << kRefusal << QString();
+    // The reference procedure answers code 0 here: a refusal like any code but 1.
+    QTest::newRow("code 0: the customer's balance would pass the limit")
+        << kCustomer << QString() << u"고객 마일리지 한도를 넘습니다."_s
+        << u"UPDATE keld.customers SET mileage = 2147483500 WHERE customer_no = %1"_s.arg(kCustomer);
 }
 
 void TestChildPay::refusalKeepsForm()
@@ -415,8 +431,11 @@ void TestChildPay::refusalKeepsForm()
     QFETCH(int, customer);
     QFETCH(QString, action);
     QFETCH(QString, message);
+    QFETCH(QString, setup);
     if (!action.isEmpty())
         script(1, action);
+    if (!setup.isEmpty())
+        RefDb::Psql(setup);
     makePane();
     pickAndType(customer, u"someone"_s, u"12345"_s);
     const QStringList before = form();
@@ -459,6 +478,7 @@ void TestChildPay::stoppedDatabaseSendsNothing()
     makePane();
     pickAndType(kCustomer, kCustomerId, u"12345"_s);
     const QStringList before = form();
+    const RefDb::ServerGuard serverBack;
     RefDb::Stop();
     click(kBtnAccrue);
     RefDb::Start();
@@ -475,17 +495,21 @@ void TestChildPay::stoppedDatabaseSendsNothing()
 void TestChildPay::oneActionSendsOneTransfer_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("double click") << u"double"_s;
-    QTest::newRow("space held down on the button") << u"held"_s;
-    QTest::newRow("click queued during the call") << u"queued"_s;
+    QTest::addColumn<QString>("answer"); // of every call: a refusal or an unknown outcome
+    // Neither keeps the clerk from trying again, so every further click could send again.
+    QTest::newRow("double click") << u"double"_s << u"norow"_s;
+    QTest::newRow("space held down on the button") << u"held"_s << u"norow"_s;
+    QTest::newRow("click queued during the call") << u"queued"_s << u"norow"_s;
+    QTest::newRow("double click, refused") << u"double"_s << u"refuse"_s;
+    QTest::newRow("click queued during the call, refused") << u"queued"_s << u"refuse"_s;
 }
 
 void TestChildPay::oneActionSendsOneTransfer()
 {
     QFETCH(QString, how);
-    // Unknown outcomes keep the form and the button, so every further click could send again.
-    script(1, u"slow-norow"_s);
-    script(2, u"norow"_s);
+    QFETCH(QString, answer);
+    script(1, u"slow-"_s + answer);
+    script(2, answer);
     makePane();
     pickAndType(kCustomer, kCustomerId, u"12345"_s);
     KitButton* button = m_pane->m_btnAccrue;
@@ -527,7 +551,7 @@ void TestChildPay::oneActionSendsOneTransfer()
     QTest::qWait(50); // whatever is queued is delivered
     QTRY_VERIFY(button->isEnabled());
     QCOMPARE(calls(), 1);
-    QCOMPARE(m_fixture->messages.texts(), QStringList{kUnknown});
+    QCOMPARE(m_fixture->messages.texts(), QStringList{answer == u"refuse"_s ? kRefusal : kUnknown});
 }
 
 void TestChildPay::twoCountersNeverOverdraw()

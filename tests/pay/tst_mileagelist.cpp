@@ -232,6 +232,7 @@ void TestMileageList::stoppedDatabaseLeavesEmptyList()
     makePane();
     m_pane->OnSearch();
     QCOMPARE(m_pane->m_wndReport->GetRowCount(), 1);
+    const RefDb::ServerGuard serverBack;
     RefDb::Stop();
     m_pane->OnSearch();
     RefDb::Start();

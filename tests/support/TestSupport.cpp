@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 
 namespace keld::test {
 
@@ -95,6 +96,10 @@ void UseInSettings()
 void Reset()
 {
     run({QStringLiteral("reset"), dir()});
+    // The reset ended every session, the pooled connection of the last call too. The pool hands a
+    // connection back untried for 100 ms after its release (see db/ConnectionPool.h): past that,
+    // the next call tries it, finds it dead and makes a new one, instead of failing on it.
+    QThread::msleep(110);
 }
 
 QString Psql(const QString& sql)
@@ -116,6 +121,24 @@ void Pause()
 void Start()
 {
     run({QStringLiteral("resume"), dir()});
+}
+
+void AwaitServer()
+{
+    for (int i = 0; i < 300; ++i) {
+        QProcess p;
+        p.start(script(), {QStringLiteral("psql"), dir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
+                           QStringLiteral("SELECT 1")});
+        if (p.waitForFinished(10000) && p.exitCode() == 0)
+            return;
+        QThread::msleep(100);
+    }
+}
+
+ServerGuard::~ServerGuard()
+{
+    Start();
+    AwaitServer();
 }
 
 } // namespace RefDb

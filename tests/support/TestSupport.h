@@ -63,7 +63,8 @@ namespace RefDb {
 QString ConnectionString();
 // Points the current settings store at the reference database.
 void UseInSettings();
-// Recreates the database from its template (a fresh database for every test).
+// Recreates the database from its template (a fresh database for every test); the next call
+// replaces a pooled connection the reset ended.
 void Reset();
 // Runs SQL as the superuser; returns psql's unaligned, tuples-only output.
 QString Psql(const QString& sql);
@@ -72,6 +73,20 @@ QString Psql(const QString& sql);
 void Stop();
 void Pause();
 void Start();
+// Waits (at most 30 s) until the server takes queries again (after a start it may be recovering).
+void AwaitServer();
+
+// Brings the server back, taking queries, when it goes out of scope, whichever way the case that
+// stopped or froze it ends: a failed check leaves the case early, and the next case needs the
+// server for its fresh database. Make one before the fault.
+class ServerGuard
+{
+public:
+    ServerGuard() = default;
+    ~ServerGuard();
+    ServerGuard(const ServerGuard&) = delete;
+    ServerGuard& operator=(const ServerGuard&) = delete;
+};
 } // namespace RefDb
 
 } // namespace keld::test
