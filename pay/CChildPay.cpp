@@ -218,7 +218,7 @@ void CChildPay::OnLookup()
         Waiting waiting(*this);
         m_wndPicker.SearchCustomer(m_strCustomer);
     }
-    m_wndPicker.ShowUnder(edit, true);
+    m_wndPicker.ShowUnder(edit);
 }
 
 void CChildPay::OnCustomerPicked(const CObjCustomer* picked)

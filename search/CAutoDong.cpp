@@ -187,7 +187,7 @@ QString CAutoDong::Notice() const
     return m_notice && !m_notice->isHidden() ? m_notice->text() : QString();
 }
 
-void CAutoDong::ShowUnder(QWidget* edit, bool activate)
+void CAutoDong::ShowUnder(QWidget* edit)
 {
     m_edit = edit;
     m_placeAt = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
@@ -197,8 +197,14 @@ void CAutoDong::ShowUnder(QWidget* edit, bool activate)
     show();
     place(); // with the frame the window system has added by now
     raise();
-    if (activate)
-        activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void CAutoDong::activatePane()
+{
+    QWidget* pane = parentWidget();
+    if (pane && pane->isVisible() && !pane->window()->isActiveWindow())
+        pane->window()->activateWindow();
 }
 
 void CAutoDong::place()
@@ -324,6 +330,13 @@ bool CAutoDong::eventFilter(QObject* watched, QEvent* event)
             pickOnEnter();
             return true;
         }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                moveSelection(key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+        }
         return QDialog::eventFilter(watched, event);
     }
     if (!isVisible())
@@ -344,7 +357,18 @@ void CAutoDong::showEvent(QShowEvent* event)
 void CAutoDong::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    // Without a window manager nothing else would: the keys went on to the hidden window.
+    if (isActiveWindow())
+        activatePane();
     QDialog::hideEvent(event);
+}
+
+bool CAutoDong::event(QEvent* event)
+{
+    // The keys belong to the edit the picker shows under; picks are made with a click or from there.
+    if (event->type() == QEvent::WindowActivate && isVisible())
+        activatePane();
+    return QDialog::event(event);
 }
 
 void CAutoDong::keyPressEvent(QKeyEvent* event)

@@ -7,8 +7,12 @@
 // or in the edit it was shown under), the close box, a click elsewhere in the window of its pane,
 // tabbing on from the edit, and its pane hiding or that window being minimised, moved or resized
 // all hide it; the next search
-// shows it again. From that edit, Down and Up move through the rows and Enter picks the selected one.
-// A search that lists nothing shows a one-line notice in place of the grid.
+// shows it again. The keys stay in that edit while the picker shows (a window system that activates
+// the picker anyway gets the activation taken back): Down and Up move through the rows, the first
+// Down selecting the first row, and Enter picks the selected one. Should the grid have the keys all
+// the same, its Down and Up move the same way. A picker that hides hands the activation it holds
+// back to the window of its pane. A search that lists nothing shows a one-line notice in place of
+// the grid.
 #include "search/CObjAddrData.h"
 #include "search/CObjCustomer.h"
 #include "search/GeoData.h"
@@ -50,9 +54,9 @@ public:
     void SearchCustomer(const QString& text);
 
     // Places the picker under edit (400 x 270 pixels at the edit's left + 3, bottom + 7, in screen
-    // coordinates), raises it and shows it without taking the focus; activate also activates it.
-    // While it shows, the keys of edit steer it (Escape, Down, Up, Enter).
-    void ShowUnder(QWidget* edit, bool activate = false);
+    // coordinates), raises it and shows it without taking the focus, which goes to edit. While it
+    // shows, the keys of edit steer it (Escape, Down, Up, Enter).
+    void ShowUnder(QWidget* edit);
 
     // The line shown in place of the rows after a search that listed nothing; empty while the
     // rows show.
@@ -86,6 +90,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void setUpColumns();
@@ -102,6 +107,8 @@ private:
     void settle();
     // Whether event, seen anywhere in the application while the picker shows, means it must go.
     bool endsShowing(QObject* watched, const QEvent* event) const;
+    // Activates the window of the pane, whose edit keeps the keys.
+    void activatePane();
 
     CReportControl* m_wndReport = nullptr;
     QLabel* m_notice = nullptr;

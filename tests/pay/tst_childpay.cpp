@@ -5,6 +5,7 @@
 #include "pay/CChildPay.h"
 #include "pay/PayTemplate.h"
 #include "support/PaneFixture.h"
+#include "support/WindowKeys.h"
 #include "ui/KitButton.h"
 
 #include <QAbstractButton>
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void oneActionSendsOneTransfer_data();
     void oneActionSendsOneTransfer();
     void twoCountersNeverOverdraw();
+    void keysPickTheCustomerUnderThem_data();
+    void keysPickTheCustomerUnderThem();
 
 private:
     QLineEdit* edit(int id) const { return Control<QLineEdit>(m_pane, id); }
@@ -562,6 +565,47 @@ void TestChildPay::twoCountersNeverOverdraw()
     QCOMPARE(shopBalance(), 0);
     QCOMPARE(customerBalance(102), 1500);
     QCOMPARE(text(kEditCustomer), kCustomerId); // the form keeps its values
+}
+
+void TestChildPay::keysPickTheCustomerUnderThem_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("three found, Down: the first") << u"4321-00"_s << 1 << u"baeksw"_s;
+    QTest::newRow("three found, Down twice: the second") << u"4321-00"_s << 2 << u"seojw"_s;
+    QTest::newRow("one found, Down: that one") << u"park77"_s << 1 << u"park77"_s;
+}
+
+void TestChildPay::keysPickTheCustomerUnderThem()
+{
+    // Every key goes where the window system sends it, the lookup and the transfer alike.
+    QFETCH(QString, typed);
+    QFETCH(int, downs);
+    QFETCH(QString, picked);
+    makePane();
+    edit(kEditCustomer)->setFocus();
+    TypeKeys(typed);
+    PressKey(Qt::Key_Return);
+    QVERIFY(m_pane->m_wndPicker.isVisible());
+    for (int i = 0; i < downs; ++i)
+        PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    QVERIFY(!m_pane->m_wndPicker.isVisible());
+    QCOMPARE(text(kEditCustomer), picked);
+
+    // The pane has the keys again, in the amount: a shortcut works and typing lands there.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m_fixture->host));
+    QCOMPARE(QApplication::focusWidget(), edit(kEditAmount));
+    const int before = transfers();
+    TypeKeys(u"10000"_s);
+    QCOMPARE(text(kEditAmount), u"10000"_s);
+    PressKey(Qt::Key_Return, Qt::ControlModifier); // 적립
+    QTRY_COMPARE(transfers(), before + 1);
+    QCOMPARE(RefDb::Psql(u"SELECT c.customer_id FROM keld.mileage_transfers t JOIN keld.customers c "
+                         "USING (customer_no) ORDER BY t.transfer_no DESC LIMIT 1"_s),
+             picked);
+    QVERIFY(m_fixture->messages.messages().isEmpty());
 }
 
 int main(int argc, char** argv)
