@@ -189,7 +189,9 @@ void CChildPay::UpdateMileageFields(int amount)
         m_bAmountTooLarge = !credit;
         m_nCredit = credit.value_or(0);
     } else {
-        m_bAmountTooLarge = false; // the credit in effect is the one shown
+        // The points credited are those shown: none for an amount that is not a positive number.
+        m_bAmountTooLarge = false;
+        m_nCredit = 0;
     }
     ShowFigures();
 }

@@ -35,7 +35,8 @@ public:
     void OnMethodCash();
     void OnMethodMileage();
     void OnAmountChange();
-    // A positive amount recomputes the credit; then the credit and the shop's figures are shown.
+    // The credit follows the amount (none for an amount that is not a positive number); then the
+    // credit and the shop's figures are shown.
     void UpdateMileageFields(int amount);
 
     // Whether the accrual button is held back after an answer (a double click or a click queued

@@ -98,8 +98,8 @@ private Q_SLOTS:
     void startsEmpty();
     void credit_data();
     void credit();
-    void onlyPositiveAmountRecomputes_data();
-    void onlyPositiveAmountRecomputes();
+    void creditFollowsTheAmount_data();
+    void creditFollowsTheAmount();
     void lookupNeedsTwoCharacters();
     void lookupListsAndPickFills_data();
     void lookupListsAndPickFills();
@@ -228,7 +228,7 @@ void TestChildPay::credit()
         QCOMPARE(methods[m]->isChecked(), m == method);
 }
 
-void TestChildPay::onlyPositiveAmountRecomputes_data()
+void TestChildPay::creditFollowsTheAmount_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("cleared") << QString();
@@ -237,17 +237,22 @@ void TestChildPay::onlyPositiveAmountRecomputes_data()
     QTest::newRow("no digits") << u"abc"_s;
 }
 
-void TestChildPay::onlyPositiveAmountRecomputes()
+void TestChildPay::creditFollowsTheAmount()
 {
     QFETCH(QString, typed);
     makePane();
-    edit(kEditAmount)->setText(u"12345"_s);
+    pickAndType(kCustomer, kCustomerId, u"12345"_s);
     QCOMPARE(text(kEditCredit), u"370"_s);
     edit(kEditAmount)->setText(typed);
-    QCOMPARE(text(kEditCredit), u"370"_s); // the credit stays shown and in effect
-    QCOMPARE(text(kEditAfter), u"49,260"_s);
+    QCOMPARE(text(kEditCredit), u"0"_s); // no credit outlives the amount it came from
+    QCOMPARE(text(kEditDeduct), u"0"_s);
+    QCOMPARE(text(kEditAfter), u"50,000"_s);
     click(kBtnCash); // a new method recomputes from the amount in the edit: still none
-    QCOMPARE(text(kEditCredit), u"370"_s);
+    QCOMPARE(text(kEditCredit), u"0"_s);
+    click(kBtnAccrue);
+    QCOMPARE(m_fixture->messages.texts(),
+             QStringList{u"적립할 마일리지가 0입니다. 결제 금액을 입력해 주세요."_s});
+    QCOMPARE(calls(), 0);
     edit(kEditAmount)->setText(u"12345"_s);
     QCOMPARE(text(kEditCredit), u"617"_s);
 }
