@@ -119,6 +119,7 @@ private Q_SLOTS:
     void twoCountersNeverOverdraw();
     void keysPickTheCustomerUnderThem_data();
     void keysPickTheCustomerUnderThem();
+    void transferIsToldInThePane();
 
 private:
     QLineEdit* edit(int id) const { return Control<QLineEdit>(m_pane, id); }
@@ -611,6 +612,44 @@ void TestChildPay::keysPickTheCustomerUnderThem()
                          "USING (customer_no) ORDER BY t.transfer_no DESC LIMIT 1"_s),
              picked);
     QVERIFY(m_fixture->messages.messages().isEmpty());
+}
+
+void TestChildPay::transferIsToldInThePane()
+{
+    makePane();
+    QCOMPARE(m_pane->DoneText(), QString());
+    pickAndType(kCustomer, kCustomerId, u"12345"_s);
+    click(kBtnAccrue);
+    QVERIFY(m_fixture->messages.messages().isEmpty()); // no box: a line in the pane
+    const QString done = u"kimcs 고객에게 370P 적립했습니다.\n가맹점 잔액 49,260P"_s;
+    QCOMPARE(m_pane->DoneText(), done);
+    auto* line = Control<QLabel>(m_pane, kLabelDone);
+    QVERIFY(line->isVisible());
+    // Whole, beside the list, in a pane at its smallest; a long customer ID is cut to the line.
+    const QSize smallest = TemplateMinimumSize(PayTemplate());
+    QVERIFY(line->fontMetrics().boundingRect(line->contentsRect(), line->alignment(), done).height() <=
+            line->contentsRect().height());
+    for (const QString& shown : done.split(u'\n'))
+        QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width());
+    QVERIFY(line->geometry().right() < m_pane->m_wndReport->geometry().left());
+    QVERIFY(line->geometry().bottom() < smallest.height());
+
+    // It stays until the clerk's next action.
+    m_pane->OnSearch();
+    QCOMPARE(m_pane->DoneText(), done);
+    edit(kEditCustomer)->setFocus();
+    QTest::keyClicks(edit(kEditCustomer), u"k"_s);
+    QCOMPARE(m_pane->DoneText(), QString());
+
+    const QString longId = u"kang_very_long_customer_identif"_s; // 31 characters, as the search hands them on
+    pickAndType(108, longId, u"100"_s);
+    click(kBtnAccrue);
+    const QStringList lines = m_pane->DoneText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.front().startsWith(u"kang_"_s) && lines.front().endsWith(u"… 고객에게 3P 적립했습니다."_s));
+    QVERIFY(line->fontMetrics().horizontalAdvance(lines.front()) <= line->contentsRect().width());
+    click(kBtnCash);
+    QCOMPARE(m_pane->DoneText(), QString());
 }
 
 int main(int argc, char** argv)
