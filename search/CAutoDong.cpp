@@ -45,7 +45,11 @@ const QString kNoCustomers = u"검색 결과가 없습니다."_s;
 
 } // namespace
 
-CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent) {}
+CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent)
+{
+    m_settleTimer.setInterval(20);
+    connect(&m_settleTimer, &QTimer::timeout, this, &CAutoDong::settle);
+}
 
 CAutoDong::~CAutoDong()
 {
@@ -191,13 +195,15 @@ void CAutoDong::ShowUnder(QWidget* edit)
 {
     m_edit = edit;
     m_placeAt = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
-    m_placeTries = 0;
-    m_placing.start();
     place(); // with the frame as last seen: none before the first showing
     show();
     place(); // with the frame the window system has added by now
     raise();
     edit->setFocus(Qt::OtherFocusReason);
+    // A window manager frames the window a moment later, and the window system need not report it
+    // with a move or a resize: watch for the frame for a while.
+    m_placing.start();
+    m_settleTimer.start();
 }
 
 void CAutoDong::activatePane()
@@ -207,25 +213,34 @@ void CAutoDong::activatePane()
         pane->window()->activateWindow();
 }
 
+QMargins CAutoDong::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
 void CAutoDong::place()
 {
     // 400 x 270 is the whole window, frame included, with the frame's corner at m_placeAt (move
     // places the frame, so a window manager puts its title bar below the edit, not over it).
-    const QSize frame = frameGeometry().size() - size();
-    resize(QSize(400, 270) - frame);
+    m_placedWith = frameMargins();
+    resize(QSize(400, 270) -
+           QSize(m_placedWith.left() + m_placedWith.right(), m_placedWith.top() + m_placedWith.bottom()));
     move(m_placeAt);
 }
 
 void CAutoDong::settle()
 {
-    // A window manager reports its frame a moment after the window shows: place it again then,
-    // a few times at most, and only just after showing, so a picker the clerk moved stays put.
-    if (!isVisible() || !m_placing.isValid() || m_placing.elapsed() > 1000 || m_placeTries >= 3)
+    // Placed again only when the frame differs from the one the last placing allowed for, so a
+    // picker the clerk moved stays where it was put.
+    if (!isVisible() || !m_placing.isValid() || m_placing.elapsed() > kSettleMs) {
+        m_settleTimer.stop();
         return;
-    if (frameGeometry() == QRect(m_placeAt, QSize(400, 270)))
-        return;
-    ++m_placeTries;
-    place();
+    }
+    if (frameMargins() != m_placedWith)
+        place();
 }
 
 void CAutoDong::moveEvent(QMoveEvent* event)

@@ -19,7 +19,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QPointer>
+#include <QTimer>
 
 class CReportControl;
 class CReportRecord;
@@ -105,6 +107,7 @@ private:
     // manager has framed it.
     void place();
     void settle();
+    QMargins frameMargins() const; // the frame around the window as last reported
     // Whether event, seen anywhere in the application while the picker shows, means it must go.
     bool endsShowing(QObject* watched, const QEvent* event) const;
     // Activates the window of the pane, whose edit keeps the keys.
@@ -115,6 +118,8 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_edit; // the edit of the last ShowUnder
     QPoint m_placeAt;         // where ShowUnder puts the window's top-left corner, frame included
+    QMargins m_placedWith;    // the frame the last placing allowed for
     QElapsedTimer m_placing;  // since the last ShowUnder
-    int m_placeTries = 0;
+    QTimer m_settleTimer;     // watches for the frame after a showing
+    static constexpr int kSettleMs = 3000;
 };

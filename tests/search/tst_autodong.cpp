@@ -544,22 +544,36 @@ void TestAutoDong::noticeInPlaceOfRows()
 
 void TestAutoDong::placedUnderEditWithoutFocus()
 {
+    // The whole window, frame included, below each edit: the first showing, again under the other
+    // edit, and again after the pane moved. Run under a window manager (QT_QPA_PLATFORM=xcb) the
+    // frame is the manager's, which frames the picker a moment after it shows.
     makePane();
     m_server->setXml(items({{u"부산 가람동"_s, u"가람동"_s}}));
     m_pane->show();
     m_pane->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
-    m_start->setFocus();
-    m_picker->SearchAddress(u"가람"_s, 1032);
-    m_picker->ShowUnder(m_start);
-    QVERIFY(QTest::qWaitForWindowExposed(m_picker));
-    const QPoint expected = m_start->mapToGlobal(QPoint(0, m_start->height())) + QPoint(3, 7);
-    QCOMPARE(m_picker->frameGeometry().topLeft(), expected);
-    QCOMPARE(m_picker->frameGeometry().size(), QSize(400, 270));
-    QCOMPARE(m_picker->Report()->geometry(), m_picker->rect());
-    // The offscreen platform activates every window it shows: the picker gives it back.
-    QTRY_COMPARE(QApplication::activeWindow(), m_pane.get());
-    QCOMPARE(QApplication::focusWidget(), m_start);
+    for (const auto& [edit, movePane] : {std::pair{m_start, false}, {m_dest, false}, {m_start, true}}) {
+        if (movePane) {
+            const QPoint to = m_pane->pos() + QPoint(60, 40);
+            m_pane->move(to);
+            QTRY_COMPARE(m_pane->pos(), to);
+            m_pane->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
+        }
+        edit->setFocus();
+        m_picker->SearchAddress(u"가람"_s, 1032);
+        m_picker->ShowUnder(edit);
+        QVERIFY(QTest::qWaitForWindowExposed(m_picker));
+        const QPoint expected = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
+        QTRY_COMPARE(m_picker->frameGeometry().topLeft(), expected);
+        QCOMPARE(m_picker->frameGeometry().size(), QSize(400, 270));
+        QVERIFY(m_picker->frameGeometry().top() > edit->mapToGlobal(edit->rect().bottomLeft()).y());
+        QCOMPARE(m_picker->Report()->geometry(), m_picker->rect());
+        // The offscreen platform activates every window it shows: the picker gives it back.
+        QTRY_COMPARE(QApplication::activeWindow(), m_pane.get());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        m_picker->hide();
+    }
 }
 
 void TestAutoDong::customerRows()
