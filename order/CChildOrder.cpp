@@ -304,7 +304,7 @@ void CChildOrder::FindAddress(QLineEdit* edit, const QString& text, int controlI
         Waiting waiting(*this);
         m_wndPicker.SearchAddress(text, controlId);
     }
-    m_wndPicker.ShowUnder(edit); // without taking the focus: the clerk stays in the edit
+    m_wndPicker.ShowUnder(edit);
 }
 
 void CChildOrder::OnAddressPicked(const CObjAddrData* picked, int requesterId)

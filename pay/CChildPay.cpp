@@ -47,6 +47,16 @@ QString figure(long long value)
     return keld::FormatThousands(static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)));
 }
 
+// Two lines: who got how many points, and the shop's balance now; a customer ID too long for the
+// line is cut with an ellipsis.
+QString doneText(const QFontMetrics& metrics, int width, const QString& customer, int points, int balance)
+{
+    const QString credited = u" 고객에게 %1P 적립했습니다."_s.arg(keld::FormatThousands(points));
+    const QString who =
+        metrics.elidedText(customer, Qt::ElideRight, width - metrics.horizontalAdvance(credited));
+    return who + credited + u"\n가맹점 잔액 %1P"_s.arg(keld::FormatThousands(balance));
+}
+
 QString rateLabel(const QString& method, float rate)
 {
     return u"%1%2%"_s.arg(method).arg(static_cast<double>(rate), 0, 'f', 1);
@@ -177,6 +187,7 @@ void CChildPay::OnMethodMileage()
 
 void CChildPay::OnAmountChange()
 {
+    ShowDone({});
     UpdateMileageFields(keld::TextToInt(keld::Control<QLineEdit>(this, kEditAmount)->text()));
 }
 
@@ -189,7 +200,9 @@ void CChildPay::UpdateMileageFields(int amount)
         m_bAmountTooLarge = !credit;
         m_nCredit = credit.value_or(0);
     } else {
-        m_bAmountTooLarge = false; // the credit in effect is the one shown
+        // The points credited are those shown: none for an amount that is not a positive number.
+        m_bAmountTooLarge = false;
+        m_nCredit = 0;
     }
     ShowFigures();
 }
@@ -206,6 +219,7 @@ void CChildPay::ShowFigures()
 
 void CChildPay::OnLookup()
 {
+    ShowDone({});
     UpdateData(true);
     auto* edit = keld::Control<QLineEdit>(this, kEditCustomer);
     if (m_strCustomer.size() < 2) {
@@ -218,7 +232,7 @@ void CChildPay::OnLookup()
         Waiting waiting(*this);
         m_wndPicker.SearchCustomer(m_strCustomer);
     }
-    m_wndPicker.ShowUnder(edit, true);
+    m_wndPicker.ShowUnder(edit);
 }
 
 void CChildPay::OnCustomerPicked(const CObjCustomer* picked)
@@ -238,6 +252,7 @@ void CChildPay::OnCustomerPicked(const CObjCustomer* picked)
 
 void CChildPay::OnCustomerTextEdited()
 {
+    ShowDone({});
     // The customer credited is the one shown: typing over a picked customer's ID lets go of him.
     if (m_nCustomerNo == 0)
         return;
@@ -250,6 +265,7 @@ void CChildPay::OnCustomerTextEdited()
 
 void CChildPay::OnAccrue()
 {
+    ShowDone({});
     UpdateData(true);
     m_nCredit = keld::TextToInt(keld::Control<QLineEdit>(this, kEditCredit)->text());
     auto focus = [this](int id) { keld::Control<QWidget>(this, id)->setFocus(); };
@@ -305,9 +321,15 @@ void CChildPay::OnAccrue()
     case keld::WriteStatus::Done: {
         keld::ISectionHost* host = keld::SectionHost(this);
         const int shown = keld::HostShop(this).nMileage - 2 * m_nCredit;
-        if (host) // the server's balance; should it send none, the one the form showed after
-            host->GetSession().SetMileage(balanceInd == SQL_NULL_DATA ? shown : balance);
+        // The server's balance; should it send none, the one the form showed after.
+        const int newBalance = balanceInd == SQL_NULL_DATA ? shown : balance;
+        if (host)
+            host->GetSession().SetMileage(newBalance);
+        const auto* line = keld::Control<QLabel>(this, kLabelDone);
+        const QString done =
+            doneText(line->fontMetrics(), line->contentsRect().width(), m_strCustomer, m_nCredit, newBalance);
         ResetAfterTransfer();
+        ShowDone(done);
         OnSearch();
         return;
     }
@@ -338,6 +360,16 @@ void CChildPay::ResetAfterTransfer()
     UpdateData(false);
     ShowFigures();
     keld::Control<QLineEdit>(this, kEditCustomer)->setFocus(); // ready for the next customer
+}
+
+void CChildPay::ShowDone(const QString& text)
+{
+    keld::Control<QLabel>(this, kLabelDone)->setText(text);
+}
+
+QString CChildPay::DoneText() const
+{
+    return keld::Control<QLabel>(this, kLabelDone)->text();
 }
 
 void CChildPay::HoldAccrueButton()

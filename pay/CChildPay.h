@@ -35,8 +35,12 @@ public:
     void OnMethodCash();
     void OnMethodMileage();
     void OnAmountChange();
-    // A positive amount recomputes the credit; then the credit and the shop's figures are shown.
+    // The credit follows the amount (none for an amount that is not a positive number); then the
+    // credit and the shop's figures are shown.
     void UpdateMileageFields(int amount);
+    // The line under the form that tells what the last completed transfer did; empty after the
+    // clerk's next action.
+    QString DoneText() const;
 
     // Whether the accrual button is held back after an answer (a double click or a click queued
     // during the call must not send a second transfer); tests look at it.
@@ -67,6 +71,7 @@ private:
     void ShowFigures();
     void OnCustomerTextEdited();
     void ResetAfterTransfer();
+    void ShowDone(const QString& text);
     void HoldAccrueButton();
 
     QTimer m_timerAccrueReady;

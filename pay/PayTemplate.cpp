@@ -49,6 +49,7 @@ const DialogTemplate& PayTemplate()
             {kEditDeduct, K::Edit, {}, {85, 204, 54, 14}, shown},
             {kNoId, K::Static, u"변경 후 마일리지"_s, {12, 226, 71, 8}, 0},
             {kEditAfter, K::Edit, {}, {85, 223, 54, 14}, shown},
+            {kLabelDone, K::Static, {}, {6, 248, 145, 24}, s::VCenter},
             {kNoId, K::GroupBox, {}, {161, 0, 243, 36}, 0},
             {kNoId, K::Static, u"검색일"_s, {168, 11, 35, 19}, 0},
             {kDateFrom, K::DatePicker, {}, {206, 11, 77, 19}, s::TabStop},

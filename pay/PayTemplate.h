@@ -29,6 +29,7 @@ enum ControlId : int
     kEditAfter = 1032,
     kGroupCustomer = 1046,
     kGroupShop = 1047,
+    kLabelDone = 1048, // what the last completed transfer did
 };
 
 const DialogTemplate& PayTemplate();

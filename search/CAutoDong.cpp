@@ -45,7 +45,11 @@ const QString kNoCustomers = u"검색 결과가 없습니다."_s;
 
 } // namespace
 
-CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent) {}
+CAutoDong::CAutoDong(QWidget* parent) : QDialog(parent)
+{
+    m_settleTimer.setInterval(20);
+    connect(&m_settleTimer, &QTimer::timeout, this, &CAutoDong::settle);
+}
 
 CAutoDong::~CAutoDong()
 {
@@ -187,39 +191,56 @@ QString CAutoDong::Notice() const
     return m_notice && !m_notice->isHidden() ? m_notice->text() : QString();
 }
 
-void CAutoDong::ShowUnder(QWidget* edit, bool activate)
+void CAutoDong::ShowUnder(QWidget* edit)
 {
     m_edit = edit;
     m_placeAt = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
-    m_placeTries = 0;
-    m_placing.start();
     place(); // with the frame as last seen: none before the first showing
     show();
     place(); // with the frame the window system has added by now
     raise();
-    if (activate)
-        activateWindow();
+    edit->setFocus(Qt::OtherFocusReason);
+    // A window manager frames the window a moment later, and the window system need not report it
+    // with a move or a resize: watch for the frame for a while.
+    m_placing.start();
+    m_settleTimer.start();
+}
+
+void CAutoDong::activatePane()
+{
+    QWidget* pane = parentWidget();
+    if (pane && pane->isVisible() && !pane->window()->isActiveWindow())
+        pane->window()->activateWindow();
+}
+
+QMargins CAutoDong::frameMargins() const
+{
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
 }
 
 void CAutoDong::place()
 {
     // 400 x 270 is the whole window, frame included, with the frame's corner at m_placeAt (move
     // places the frame, so a window manager puts its title bar below the edit, not over it).
-    const QSize frame = frameGeometry().size() - size();
-    resize(QSize(400, 270) - frame);
+    m_placedWith = frameMargins();
+    resize(QSize(400, 270) -
+           QSize(m_placedWith.left() + m_placedWith.right(), m_placedWith.top() + m_placedWith.bottom()));
     move(m_placeAt);
 }
 
 void CAutoDong::settle()
 {
-    // A window manager reports its frame a moment after the window shows: place it again then,
-    // a few times at most, and only just after showing, so a picker the clerk moved stays put.
-    if (!isVisible() || !m_placing.isValid() || m_placing.elapsed() > 1000 || m_placeTries >= 3)
+    // Placed again only when the frame differs from the one the last placing allowed for, so a
+    // picker the clerk moved stays where it was put.
+    if (!isVisible() || !m_placing.isValid() || m_placing.elapsed() > kSettleMs) {
+        m_settleTimer.stop();
         return;
-    if (frameGeometry() == QRect(m_placeAt, QSize(400, 270)))
-        return;
-    ++m_placeTries;
-    place();
+    }
+    if (frameMargins() != m_placedWith)
+        place();
 }
 
 void CAutoDong::moveEvent(QMoveEvent* event)
@@ -324,6 +345,13 @@ bool CAutoDong::eventFilter(QObject* watched, QEvent* event)
             pickOnEnter();
             return true;
         }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<const QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                moveSelection(key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+        }
         return QDialog::eventFilter(watched, event);
     }
     if (!isVisible())
@@ -344,7 +372,18 @@ void CAutoDong::showEvent(QShowEvent* event)
 void CAutoDong::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
+    // Without a window manager nothing else would: the keys went on to the hidden window.
+    if (isActiveWindow())
+        activatePane();
     QDialog::hideEvent(event);
+}
+
+bool CAutoDong::event(QEvent* event)
+{
+    // The keys belong to the edit the picker shows under; picks are made with a click or from there.
+    if (event->type() == QEvent::WindowActivate && isVisible())
+        activatePane();
+    return QDialog::event(event);
 }
 
 void CAutoDong::keyPressEvent(QKeyEvent* event)

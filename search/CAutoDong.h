@@ -7,15 +7,21 @@
 // or in the edit it was shown under), the close box, a click elsewhere in the window of its pane,
 // tabbing on from the edit, and its pane hiding or that window being minimised, moved or resized
 // all hide it; the next search
-// shows it again. From that edit, Down and Up move through the rows and Enter picks the selected one.
-// A search that lists nothing shows a one-line notice in place of the grid.
+// shows it again. The keys stay in that edit while the picker shows (a window system that activates
+// the picker anyway gets the activation taken back): Down and Up move through the rows, the first
+// Down selecting the first row, and Enter picks the selected one. Should the grid have the keys all
+// the same, its Down and Up move the same way. A picker that hides hands the activation it holds
+// back to the window of its pane. A search that lists nothing shows a one-line notice in place of
+// the grid.
 #include "search/CObjAddrData.h"
 #include "search/CObjCustomer.h"
 #include "search/GeoData.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QPointer>
+#include <QTimer>
 
 class CReportControl;
 class CReportRecord;
@@ -50,9 +56,9 @@ public:
     void SearchCustomer(const QString& text);
 
     // Places the picker under edit (400 x 270 pixels at the edit's left + 3, bottom + 7, in screen
-    // coordinates), raises it and shows it without taking the focus; activate also activates it.
-    // While it shows, the keys of edit steer it (Escape, Down, Up, Enter).
-    void ShowUnder(QWidget* edit, bool activate = false);
+    // coordinates), raises it and shows it without taking the focus, which goes to edit. While it
+    // shows, the keys of edit steer it (Escape, Down, Up, Enter).
+    void ShowUnder(QWidget* edit);
 
     // The line shown in place of the rows after a search that listed nothing; empty while the
     // rows show.
@@ -86,6 +92,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void setUpColumns();
@@ -100,14 +107,19 @@ private:
     // manager has framed it.
     void place();
     void settle();
+    QMargins frameMargins() const; // the frame around the window as last reported
     // Whether event, seen anywhere in the application while the picker shows, means it must go.
     bool endsShowing(QObject* watched, const QEvent* event) const;
+    // Activates the window of the pane, whose edit keeps the keys.
+    void activatePane();
 
     CReportControl* m_wndReport = nullptr;
     QLabel* m_notice = nullptr;
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_edit; // the edit of the last ShowUnder
     QPoint m_placeAt;         // where ShowUnder puts the window's top-left corner, frame included
+    QMargins m_placedWith;    // the frame the last placing allowed for
     QElapsedTimer m_placing;  // since the last ShowUnder
-    int m_placeTries = 0;
+    QTimer m_settleTimer;     // watches for the frame after a showing
+    static constexpr int kSettleMs = 3000;
 };

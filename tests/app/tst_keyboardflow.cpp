@@ -1,6 +1,6 @@
 // The clerk's day without the mouse: sign in, place an order with searched addresses, cancel it,
-// transfer mileage and walk the sections, all with key events; every button names its key; and
-// the KEYBOARD_SHORTCUTS setting switches the added keys off.
+// transfer mileage and walk the sections, all with keys sent where the window system sends them;
+// every button names its key; and the KEYBOARD_SHORTCUTS setting switches the added keys off.
 #include "app/CKELDDlg.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
@@ -13,6 +13,7 @@
 #include "session/Session.h"
 #include "support/GeoTestServer.h"
 #include "support/TestSupport.h"
+#include "support/WindowKeys.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ListPane.h"
 
@@ -189,31 +190,30 @@ private Q_SLOTS:
     }
 
 private:
-    // The control of the main window that has the focus. A real window system keeps the main
-    // window active while an address or customer list shows under a field; the offscreen platform
-    // activates that list, so the keys go where the clerk's would, and the main window is made
-    // active again once no list shows.
+    // The control of the main window that has the focus.
     QWidget* focused() const { return m_dlg->focusWidget() ? m_dlg->focusWidget() : m_dlg.get(); }
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // The keys go where the window system sends them: a list left holding the focus would get them.
+    static void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        const bool listShows = std::any_of(windows.begin(), windows.end(), [this](const QWidget* w) {
-            return w != m_dlg.get() && w->isVisible() && w->windowType() == Qt::Tool;
-        });
-        if (!listShows && QApplication::activeWindow() != m_dlg.get()) {
-            m_dlg->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-        }
-        QTest::keyClick(focused(), Qt::Key(key), modifiers);
+        PressKey(Qt::Key(key), modifiers);
     }
-    void type(const QString& ascii) { QTest::keyClicks(focused(), ascii); }
-    // Types into the focused field, searches with Enter and picks the first row of the list that opens.
+    static void type(const QString& ascii) { TypeKeys(ascii); }
+    // Types into the focused field, searches with Enter and picks the first row of the list that
+    // opens; then the main window has the keys again.
     void searchAndPickFirst(const QString& ascii)
     {
         type(ascii);
         press(Qt::Key_Return);
+        QTRY_VERIFY(listShows());
         press(Qt::Key_Down);
         press(Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(m_dlg.get()));
+    }
+    static bool listShows()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const QWidget* w) { return w->windowType() == Qt::Tool && w->isVisible(); });
     }
     void open()
     {

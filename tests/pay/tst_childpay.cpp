@@ -5,6 +5,7 @@
 #include "pay/CChildPay.h"
 #include "pay/PayTemplate.h"
 #include "support/PaneFixture.h"
+#include "support/WindowKeys.h"
 #include "ui/KitButton.h"
 
 #include <QAbstractButton>
@@ -99,8 +100,8 @@ private Q_SLOTS:
     void startsEmpty();
     void credit_data();
     void credit();
-    void onlyPositiveAmountRecomputes_data();
-    void onlyPositiveAmountRecomputes();
+    void creditFollowsTheAmount_data();
+    void creditFollowsTheAmount();
     void lookupNeedsTwoCharacters();
     void lookupListsAndPickFills_data();
     void lookupListsAndPickFills();
@@ -118,6 +119,9 @@ private Q_SLOTS:
     void oneActionSendsOneTransfer_data();
     void oneActionSendsOneTransfer();
     void twoCountersNeverOverdraw();
+    void keysPickTheCustomerUnderThem_data();
+    void keysPickTheCustomerUnderThem();
+    void transferIsToldInThePane();
 
 private:
     QLineEdit* edit(int id) const { return Control<QLineEdit>(m_pane, id); }
@@ -227,7 +231,7 @@ void TestChildPay::credit()
         QCOMPARE(methods[m]->isChecked(), m == method);
 }
 
-void TestChildPay::onlyPositiveAmountRecomputes_data()
+void TestChildPay::creditFollowsTheAmount_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("cleared") << QString();
@@ -236,17 +240,22 @@ void TestChildPay::onlyPositiveAmountRecomputes_data()
     QTest::newRow("no digits") << u"abc"_s;
 }
 
-void TestChildPay::onlyPositiveAmountRecomputes()
+void TestChildPay::creditFollowsTheAmount()
 {
     QFETCH(QString, typed);
     makePane();
-    edit(kEditAmount)->setText(u"12345"_s);
+    pickAndType(kCustomer, kCustomerId, u"12345"_s);
     QCOMPARE(text(kEditCredit), u"370"_s);
     edit(kEditAmount)->setText(typed);
-    QCOMPARE(text(kEditCredit), u"370"_s); // the credit stays shown and in effect
-    QCOMPARE(text(kEditAfter), u"49,260"_s);
+    QCOMPARE(text(kEditCredit), u"0"_s); // no credit outlives the amount it came from
+    QCOMPARE(text(kEditDeduct), u"0"_s);
+    QCOMPARE(text(kEditAfter), u"50,000"_s);
     click(kBtnCash); // a new method recomputes from the amount in the edit: still none
-    QCOMPARE(text(kEditCredit), u"370"_s);
+    QCOMPARE(text(kEditCredit), u"0"_s);
+    click(kBtnAccrue);
+    QCOMPARE(m_fixture->messages.texts(),
+             QStringList{u"적립할 마일리지가 0입니다. 결제 금액을 입력해 주세요."_s});
+    QCOMPARE(calls(), 0);
     edit(kEditAmount)->setText(u"12345"_s);
     QCOMPARE(text(kEditCredit), u"617"_s);
 }
@@ -586,6 +595,85 @@ void TestChildPay::twoCountersNeverOverdraw()
     QCOMPARE(shopBalance(), 0);
     QCOMPARE(customerBalance(102), 1500);
     QCOMPARE(text(kEditCustomer), kCustomerId); // the form keeps its values
+}
+
+void TestChildPay::keysPickTheCustomerUnderThem_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("three found, Down: the first") << u"4321-00"_s << 1 << u"baeksw"_s;
+    QTest::newRow("three found, Down twice: the second") << u"4321-00"_s << 2 << u"seojw"_s;
+    QTest::newRow("one found, Down: that one") << u"park77"_s << 1 << u"park77"_s;
+}
+
+void TestChildPay::keysPickTheCustomerUnderThem()
+{
+    // Every key goes where the window system sends it, the lookup and the transfer alike.
+    QFETCH(QString, typed);
+    QFETCH(int, downs);
+    QFETCH(QString, picked);
+    makePane();
+    edit(kEditCustomer)->setFocus();
+    TypeKeys(typed);
+    PressKey(Qt::Key_Return);
+    QVERIFY(m_pane->m_wndPicker.isVisible());
+    for (int i = 0; i < downs; ++i)
+        PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    QVERIFY(!m_pane->m_wndPicker.isVisible());
+    QCOMPARE(text(kEditCustomer), picked);
+
+    // The pane has the keys again, in the amount: a shortcut works and typing lands there.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&m_fixture->host));
+    QCOMPARE(QApplication::focusWidget(), edit(kEditAmount));
+    const int before = transfers();
+    TypeKeys(u"10000"_s);
+    QCOMPARE(text(kEditAmount), u"10000"_s);
+    PressKey(Qt::Key_Return, Qt::ControlModifier); // 적립
+    QTRY_COMPARE(transfers(), before + 1);
+    QCOMPARE(RefDb::Psql(u"SELECT c.customer_id FROM keld.mileage_transfers t JOIN keld.customers c "
+                         "USING (customer_no) ORDER BY t.transfer_no DESC LIMIT 1"_s),
+             picked);
+    QVERIFY(m_fixture->messages.messages().isEmpty());
+}
+
+void TestChildPay::transferIsToldInThePane()
+{
+    makePane();
+    QCOMPARE(m_pane->DoneText(), QString());
+    pickAndType(kCustomer, kCustomerId, u"12345"_s);
+    click(kBtnAccrue);
+    QVERIFY(m_fixture->messages.messages().isEmpty()); // no box: a line in the pane
+    const QString done = u"kimcs 고객에게 370P 적립했습니다.\n가맹점 잔액 49,260P"_s;
+    QCOMPARE(m_pane->DoneText(), done);
+    auto* line = Control<QLabel>(m_pane, kLabelDone);
+    QVERIFY(line->isVisible());
+    // Whole, beside the list, in a pane at its smallest; a long customer ID is cut to the line.
+    const QSize smallest = TemplateMinimumSize(PayTemplate());
+    QVERIFY(line->fontMetrics().boundingRect(line->contentsRect(), line->alignment(), done).height() <=
+            line->contentsRect().height());
+    for (const QString& shown : done.split(u'\n'))
+        QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width());
+    QVERIFY(line->geometry().right() < m_pane->m_wndReport->geometry().left());
+    QVERIFY(line->geometry().bottom() < smallest.height());
+
+    // It stays until the clerk's next action.
+    m_pane->OnSearch();
+    QCOMPARE(m_pane->DoneText(), done);
+    edit(kEditCustomer)->setFocus();
+    QTest::keyClicks(edit(kEditCustomer), u"k"_s);
+    QCOMPARE(m_pane->DoneText(), QString());
+
+    const QString longId = u"kang_very_long_customer_identif"_s; // 31 characters, as the search hands them on
+    pickAndType(108, longId, u"100"_s);
+    click(kBtnAccrue);
+    const QStringList lines = m_pane->DoneText().split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.front().startsWith(u"kang_"_s) && lines.front().endsWith(u"… 고객에게 3P 적립했습니다."_s));
+    QVERIFY(line->fontMetrics().horizontalAdvance(lines.front()) <= line->contentsRect().width());
+    click(kBtnCash);
+    QCOMPARE(m_pane->DoneText(), QString());
 }
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "support/GeoTestServer.h"
 #include "support/PaneFixture.h"
 #include "support/TestSupport.h"
+#include "support/WindowKeys.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void hidesTheUsualWays_data();
     void hidesTheUsualWays();
     void keysOfTheEditSteerIt();
+    void firstDownSelectsTheFirstRow_data();
+    void firstDownSelectsTheFirstRow();
     void noticeInPlaceOfRows_data();
     void noticeInPlaceOfRows();
     void placedUnderEditWithoutFocus();
@@ -294,7 +297,7 @@ void TestAutoDong::escapeAndCloseBoxHide()
     m_server->setXml(items({{u"부산 가람동"_s, u"가람동"_s}}));
     m_pane->show();
     m_picker->SearchAddress(u"가람"_s, 1032);
-    m_picker->ShowUnder(m_start, true);
+    m_picker->ShowUnder(m_start);
     QVERIFY(m_picker->isVisible());
     m_picker->Report()->SelectRow(0);
     QTest::keyClick(m_picker->Report(), Qt::Key_Escape);
@@ -427,6 +430,74 @@ void TestAutoDong::keysOfTheEditSteerIt()
     QCOMPARE(m_picks.size(), 1);
 }
 
+void TestAutoDong::firstDownSelectsTheFirstRow_data()
+{
+    QTest::addColumn<bool>("customer");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("listHasKeys");
+    for (const bool customer : {false, true})
+        for (const int rows : {1, 3})
+            for (const bool listHasKeys : {false, true})
+                QTest::addRow("%s, %d found, keys in the %s", customer ? "customers" : "addresses", rows,
+                              listHasKeys ? "list" : "edit")
+                    << customer << rows << listHasKeys;
+}
+
+void TestAutoDong::firstDownSelectsTheFirstRow()
+{
+    // Both pickers, the keys wherever they land: Down, Enter picks the first row, and the pane
+    // then has the keys again, in the edit.
+    QFETCH(bool, customer);
+    QFETCH(int, rows);
+    QFETCH(bool, listHasKeys);
+    makePane(customer);
+    QStringList picked;
+    connect(m_picker, &CAutoDong::PickedCustomer, this, [&](const CObjCustomer* c) {
+        picked << c->m_strCustomerId;
+        m_picker->hide(); // as the payment pane does
+    });
+    const QStringList names{u"가람동"_s, u"나래동"_s, u"다솜동"_s};
+    if (customer) {
+        for (int i = 0; i < rows; ++i)
+            m_picker->AddCustomerRow({100 + i, QString(), names[i]});
+        m_picker->Populate();
+    } else {
+        QList<std::pair<QString, QString>> found;
+        for (int i = 0; i < rows; ++i)
+            found.append({u"부산 "_s + names[i], names[i]});
+        m_server->setXml(items(found));
+        m_picker->SearchAddress(u"동"_s, 1032);
+    }
+    m_pane->show();
+    m_pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
+    m_start->setFocus();
+    m_picker->ShowUnder(m_start);
+    QVERIFY(QTest::qWaitForWindowExposed(m_picker));
+    // The picker leaves the keys with the edit, even where the window system activated it.
+    QTRY_COMPARE(QApplication::activeWindow(), m_pane.get());
+    QCOMPARE(QApplication::focusWidget(), m_start);
+    if (listHasKeys) {
+        // As when a click gave the list the focus: the list's cursor is on the first row.
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);
+        QApplication::sendEvent(m_picker->Report(), &focusIn);
+        QTest::keyClick(m_picker->Report(), Qt::Key_Down);
+        QTest::keyClick(m_picker->Report(), Qt::Key_Return);
+    } else {
+        PressKey(Qt::Key_Down);
+        PressKey(Qt::Key_Return);
+    }
+    if (customer)
+        QCOMPARE(picked, QStringList{names.front()});
+    else
+        QCOMPARE(m_picks.size(), 1);
+    if (!customer)
+        QCOMPARE(m_picks.front().dong, names.front());
+    QVERIFY(!m_picker->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), m_pane.get());
+    QCOMPARE(QApplication::focusWidget(), m_start);
+}
+
 void TestAutoDong::noticeInPlaceOfRows_data()
 {
     QTest::addColumn<QString>("answer");
@@ -473,24 +544,35 @@ void TestAutoDong::noticeInPlaceOfRows()
 
 void TestAutoDong::placedUnderEditWithoutFocus()
 {
+    // The whole window, frame included, below each edit: the first showing, again under the other
+    // edit, and again after the pane moved. Run under a window manager (QT_QPA_PLATFORM=xcb) the
+    // frame is the manager's, which frames the picker a moment after it shows.
     makePane();
     m_server->setXml(items({{u"부산 가람동"_s, u"가람동"_s}}));
     m_pane->show();
     m_pane->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
-    m_start->setFocus();
-    m_picker->SearchAddress(u"가람"_s, 1032);
-    m_picker->ShowUnder(m_start);
-    QVERIFY(QTest::qWaitForWindowExposed(m_picker));
-    const QPoint expected = m_start->mapToGlobal(QPoint(0, m_start->height())) + QPoint(3, 7);
-    QCOMPARE(m_picker->frameGeometry().topLeft(), expected);
-    QCOMPARE(m_picker->frameGeometry().size(), QSize(400, 270));
-    QCOMPARE(m_picker->Report()->geometry(), m_picker->rect());
-    // The offscreen platform activates every window it shows; real window systems honour
-    // WA_ShowWithoutActivating.
-    if (QGuiApplication::platformName() != u"offscreen") {
-        QCOMPARE(QApplication::activeWindow(), m_pane.get());
-        QCOMPARE(QApplication::focusWidget(), m_start);
+    for (const auto& [edit, movePane] : {std::pair{m_start, false}, {m_dest, false}, {m_start, true}}) {
+        if (movePane) {
+            const QPoint to = m_pane->pos() + QPoint(60, 40);
+            m_pane->move(to);
+            QTRY_COMPARE(m_pane->pos(), to);
+            m_pane->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_pane.get()));
+        }
+        edit->setFocus();
+        m_picker->SearchAddress(u"가람"_s, 1032);
+        m_picker->ShowUnder(edit);
+        QVERIFY(QTest::qWaitForWindowExposed(m_picker));
+        const QPoint expected = edit->mapToGlobal(QPoint(0, edit->height())) + QPoint(3, 7);
+        QTRY_COMPARE(m_picker->frameGeometry().topLeft(), expected);
+        QCOMPARE(m_picker->frameGeometry().size(), QSize(400, 270));
+        QVERIFY(m_picker->frameGeometry().top() > edit->mapToGlobal(edit->rect().bottomLeft()).y());
+        QCOMPARE(m_picker->Report()->geometry(), m_picker->rect());
+        // The offscreen platform activates every window it shows: the picker gives it back.
+        QTRY_COMPARE(QApplication::activeWindow(), m_pane.get());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        m_picker->hide();
     }
 }
 
@@ -510,7 +592,7 @@ void TestAutoDong::customerRows()
     QCOMPARE(ColumnTexts(report, 2), (QStringList{u"010-3333-4444"_s, u"010-1111-2222"_s, QString()}));
 
     m_pane->show();
-    m_picker->ShowUnder(m_start, true);
+    m_picker->ShowUnder(m_start);
     QVERIFY(QTest::qWaitForWindowExposed(m_picker));
     QTest::mouseClick(report->viewport(), Qt::LeftButton, {},
                       report->visualRect(report->model()->index(1, 1)).center());
