@@ -359,7 +359,7 @@ void TestLogin::passwordNeverShown_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("password");
     QTest::newRow("procedure not allowed")
-        << u"revoke execute on function public.xf_login_check_partner(text, text) from \"Narev\""_s
+        << u"revoke execute on function public.xf_login_check_partner(text, text) from keld_client"_s
         << kCanary;
     // A server that quotes the arguments in its error.
     const QString echoing =
