@@ -14,6 +14,7 @@
 #include "PoolingIni.h"
 #include "base/Message.h"
 #include "db/CDbQuery.h"
+#include "db/TextLimits.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -129,8 +130,8 @@ bool Counter::SignIn()
         CDbQuery q(QStringLiteral("xf_Login_Check_Partner"));
         SQLWCHAR message[128] = {};
         SQLLEN messageLen = 0;
-        q.AddText(m_login);
-        q.AddSecret(QStringLiteral("load1234"));
+        q.AddTextParam(m_login, keld::kMaxLoginIdChars);
+        q.AddSecretParam(QStringLiteral("load1234"), keld::kMaxPasswordChars);
         q.AddBound(message, &messageLen);
         SQLINTEGER id = 0, group = 0, x = 0, y = 0;
         SQLWCHAR address[64] = {};

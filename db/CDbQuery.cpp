@@ -37,13 +37,13 @@ QString fromSql(const SQLWCHAR* text, qsizetype length = -1)
 
 const QString kDiagCaption = u"진단 정보"_s;
 
-// The first kMaxPiece UTF-16 units of a text argument, one fewer when the cut would split a
+// The first maxUnits UTF-16 units of a text argument, one fewer when the cut would split a
 // surrogate pair, with every unpaired surrogate replaced by U+FFFD. A driver that converts to
 // UTF-8 may join an unpaired high surrogate with the next unit, which can be the closing
 // apostrophe: the literal would stay open and the rest of the call would run as SQL.
-QString wellFormedPiece(const QString& text)
+QString wellFormedPiece(const QString& text, qsizetype maxUnits = kMaxPiece)
 {
-    qsizetype n = std::min<qsizetype>(text.size(), kMaxPiece);
+    qsizetype n = std::min<qsizetype>(text.size(), std::max<qsizetype>(maxUnits, 0));
     if (n < text.size() && n > 0 && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
         --n;
     QString piece = text.left(n);
@@ -138,6 +138,10 @@ int CDbQuery::Begin(const QString& procedure)
     }
     m_strShown.clear();
     m_secrets.clear();
+    if (m_nParams != 0 && hStmt)
+        SQLFreeStmt(hStmt, SQL_RESET_PARAMS);
+    m_params.clear();
+    m_nParams = 0;
     m_pszText = new SQLWCHAR[kBlock];
     m_pszText[0] = 0;
     m_nCapacity = kBlock;
@@ -215,9 +219,36 @@ void CDbQuery::AddSecret(const QString& text)
     addQuoted(text, true);
 }
 
+void CDbQuery::AddTextParam(const QString& text, int maxChars)
+{
+    addParam(text, maxChars, false);
+}
+
+void CDbQuery::AddSecretParam(const QString& text, int maxChars)
+{
+    addParam(text, maxChars, true);
+}
+
+void CDbQuery::addParam(const QString& text, int maxChars, bool secret)
+{
+    const QString sent = wellFormedPiece(text, maxChars);
+    InputParam& param = m_params.emplace_back();
+    param.text.assign(sent.utf16(), sent.utf16() + sent.size());
+    param.text.push_back(0);
+    param.bytes = static_cast<SQLLEN>(sent.size() * qsizetype(sizeof(SQLWCHAR)));
+    SQLBindParameter(hStmt, ++m_nParams, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                     static_cast<SQLULEN>(std::max(maxChars, 1)), 0, param.text.data(),
+                     static_cast<SQLLEN>(param.text.size() * sizeof(SQLWCHAR)), &param.bytes);
+    beginArgument();
+    append(u"?"_s);
+    if (secret && !sent.isEmpty())
+        m_secrets << sent; // the server may still quote the value in a message
+}
+
 void CDbQuery::AddBound(SQLWCHAR* buffer, SQLLEN* indicator)
 {
-    SQLBindParameter(hStmt, 1, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 256, 0, buffer, 256, indicator);
+    SQLBindParameter(hStmt, ++m_nParams, SQL_PARAM_OUTPUT, SQL_C_WCHAR, SQL_VARCHAR, 256, 0, buffer, 256,
+                     indicator);
     beginArgument();
     append(u"?"_s);
 }

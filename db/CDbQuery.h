@@ -1,12 +1,15 @@
 #pragma once
 // One stored-procedure call with its own connection. The call text is built as an ODBC procedure
-// call escape with the arguments written as literals ("{ call name(1,'text',?)}"); the caller binds
-// its result columns on hStmt, numbering them from m_nColumn, executes and fetches. Diagnostics are
-// shown to the user through the message function, captioned "진단 정보".
+// call escape with the arguments written as literals ("{ call name(1,'text',?)}"), except the text
+// parameters, which travel apart from it; the caller binds its result columns on hStmt, numbering
+// them from m_nColumn, executes and fetches. Diagnostics are shown to the user through the message
+// function, captioned "진단 정보".
 #include "db/Odbc.h"
 
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <vector>
 
 #ifndef TRUE
 #define TRUE 1
@@ -32,8 +35,14 @@ public:
     void AddText(const QString& text);
     // A text argument that carries a secret: sent as given, shown masked in any diagnostic box.
     void AddSecret(const QString& text);
-    // Binds parameter 1 as a wide-text output parameter and adds the marker "?". The buffer holds
-    // 128 wide characters (256 bytes) and must outlive the last Fetch.
+    // A text argument sent as a bound input parameter, cut to maxChars: the call text carries only
+    // its marker "?", so neither the server's views of running statements nor a message or log
+    // line that quotes the statement holds the text. The secret form is masked in any diagnostic
+    // box too.
+    void AddTextParam(const QString& text, int maxChars);
+    void AddSecretParam(const QString& text, int maxChars);
+    // Binds the next parameter marker as a wide-text output parameter and adds the marker "?". The
+    // buffer holds 128 wide characters (256 bytes) and must outlive the last Fetch.
     void AddBound(SQLWCHAR* buffer, SQLLEN* indicator);
     const SQLWCHAR* EndArgs();
 
@@ -66,6 +75,7 @@ private:
     void beginArgument();
     void addNumber(int value);
     void addQuoted(const QString& text, bool secret);
+    void addParam(const QString& text, int maxChars, bool secret);
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
     // The box of a call the server left unanswered for that many seconds, after prefix.
@@ -82,4 +92,14 @@ private:
     QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
     QString m_strPassword;    // the connection password, hidden from diagnostic texts
     int m_nQueryTimeout = 30; // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
+
+    // The values of the input parameters of the call and their lengths in bytes, where the driver
+    // reads them at execute time (a deque does not move its elements as it grows).
+    struct InputParam
+    {
+        std::vector<SQLWCHAR> text;
+        SQLLEN bytes = 0;
+    };
+    std::deque<InputParam> m_params;
+    SQLUSMALLINT m_nParams = 0; // parameter markers in the call text so far
 };

@@ -2,6 +2,7 @@
 
 #include "db/CDbQuery.h"
 #include "db/FetchedText.h"
+#include "db/TextLimits.h"
 #include "session/ShopRow.h"
 
 using namespace Qt::StringLiterals;
@@ -30,8 +31,10 @@ SignInAnswer CheckPartner(const QString& id, const QString& password)
     SQLLEN nMessage = 0;
     SignInAnswer answer;
     CDbQuery query(u"xf_Login_Check_Partner"_s);
-    query.AddText(id);
-    query.AddSecret(password);
+    // ID and password travel as parameters, so the server's views of its statements, which keep
+    // showing a pooled connection's last statement while it idles, never hold the password.
+    query.AddTextParam(id, kMaxLoginIdChars);
+    query.AddSecretParam(password, kMaxPasswordChars);
     query.AddBound(szMessage, &nMessage);
     answer.accepted = ReadShop(query, answer.shop);
     answer.message = FetchedText(szMessage, nMessage);

@@ -14,7 +14,8 @@ struct SignInAnswer
     QString message; // what the procedure put into its output parameter
 };
 
-// The password travels as a secret argument: a diagnostic box shows it masked.
+// ID and password travel as bound parameters, outside the call text; a diagnostic box that quotes
+// the password shows it masked.
 SignInAnswer CheckPartner(const QString& id, const QString& password);
 
 // Runs a prepared sign-in call (arguments added) and reads the shop's row: every row of the result,

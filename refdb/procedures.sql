@@ -8,7 +8,9 @@
 -- counts from the same day (keld.day_count).
 --
 -- All functions run as their owner (SECURITY DEFINER) with a fixed
--- search_path; the client role may execute them and nothing else.
+-- search_path. The right to execute them, and nothing else, is held by
+-- keld_client, a role no one logs in as (scripts/refdb creates it); the
+-- client's login and any login of a shop are members of that role only.
 --
 -- Result codes of the write procedures: 1 done; 0 an input was refused;
 -- -1 group and shop do not match a usable shop; -2 customer or order not
@@ -384,4 +386,4 @@ GRANT EXECUTE ON FUNCTION
     public.xf_Partner_MileageToCustomer_List_PartnerWeb(integer, integer, integer, integer),
     public.xf_Partner_Mileage_List_PartnerWeb(integer, integer, integer, integer),
     public.xf_Partner_Coupon_List_Get_PartnerWeb(integer, integer)
-TO "Narev";
+TO keld_client;

@@ -209,12 +209,20 @@ LANGUAGE sql STABLE SET search_path = keld, pg_temp AS $$
      WHERE partner_id = p_shop AND group_id = p_group AND enabled
 $$;
 
--- Database logins bound to one shop. A procedure called through a bound
--- login acts for that shop only and refuses every other; a login without a
--- row here (the shared client login) acts for whichever shop the call names.
--- Keyed by the role's oid, so a renamed login keeps its shop.
+-- Logins that act for whichever shop a call names (the client's shared login). Every other
+-- login acts only for the shop it is bound to in login_shops, and a login in neither table is
+-- refused. Filled by the operator (scripts/refdb names the client role).
+CREATE TABLE shared_logins (
+    login name PRIMARY KEY
+);
+
+-- Database logins bound to one shop. A procedure called through a bound login acts for that
+-- shop only and refuses every other. Keyed by the login's name; role_oid is the role the
+-- operator bound, so a login dropped and created again under the same name, or another role
+-- renamed to it, matches no binding and is refused until the operator binds it again.
 CREATE TABLE login_shops (
-    login      oid PRIMARY KEY,
+    login      name PRIMARY KEY,
+    role_oid   oid NOT NULL,
     partner_id integer NOT NULL REFERENCES partners
 );
 
@@ -224,13 +232,18 @@ LANGUAGE sql IMMUTABLE AS $$
     SELECT '이 데이터베이스 계정으로는 다른 가맹점의 업무를 할 수 없습니다.'::text
 $$;
 
--- Whether the connected login may act for the shop (NULL: no shop). The
--- procedures run as their owner, but session_user stays the login that
--- connected, and only a superuser can change it.
+-- Whether the connected login may act for the shop (NULL: no shop): a shared
+-- login or a superuser (who may change any table anyway) for any shop, a login
+-- bound to the shop for that one, no one else. The procedures run as their
+-- owner, but session_user stays the login that connected, and only a superuser
+-- can change it.
 CREATE FUNCTION login_may_act(p_shop integer) RETURNS boolean
 LANGUAGE sql STABLE SET search_path = keld, pg_catalog, pg_temp AS $$
-    SELECT NOT EXISTS (SELECT 1 FROM login_shops b JOIN pg_roles r ON r.oid = b.login
-                        WHERE r.rolname = session_user AND b.partner_id IS DISTINCT FROM p_shop)
+    SELECT EXISTS (SELECT 1 FROM shared_logins s WHERE s.login = session_user)
+        OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper)
+        OR EXISTS (SELECT 1 FROM login_shops b JOIN pg_roles r ON r.oid = b.role_oid
+                    WHERE b.login = session_user AND r.rolname = session_user
+                      AND b.partner_id = p_shop)
 $$;
 
 -- The list procedures' refusal: an error (SQLSTATE 42501) with the text.
@@ -243,23 +256,27 @@ BEGIN
 END
 $$;
 
--- Binds a login to a shop, or with a NULL shop makes it a shared login
--- again (for operators, run as superuser).
+-- Binds a login, as the role of that name is now, to a shop; with a NULL shop
+-- removes its binding, after which the login is refused (for operators, run as
+-- superuser). A shared login is not bound: it would act for every shop anyway.
 CREATE FUNCTION bind_login(p_login name, p_shop integer) RETURNS void
 LANGUAGE plpgsql SET search_path = keld, pg_catalog, pg_temp AS $$
 DECLARE
-    role_oid oid;
+    login_oid oid;
 BEGIN
-    SELECT oid INTO role_oid FROM pg_roles WHERE rolname = p_login;
+    IF p_shop IS NULL THEN
+        DELETE FROM login_shops WHERE login = p_login;
+        RETURN;
+    END IF;
+    SELECT oid INTO login_oid FROM pg_roles WHERE rolname = p_login;
     IF NOT FOUND THEN
         RAISE EXCEPTION 'no login named %', p_login;
     END IF;
-    IF p_shop IS NULL THEN
-        DELETE FROM login_shops WHERE login = role_oid;
-    ELSE
-        INSERT INTO login_shops (login, partner_id) VALUES (role_oid, p_shop)
-        ON CONFLICT (login) DO UPDATE SET partner_id = excluded.partner_id;
+    IF EXISTS (SELECT 1 FROM shared_logins WHERE login = p_login) THEN
+        RAISE EXCEPTION 'login % is shared (keld.shared_logins): it cannot be bound to one shop', p_login;
     END IF;
+    INSERT INTO login_shops (login, role_oid, partner_id) VALUES (p_login, login_oid, p_shop)
+    ON CONFLICT (login) DO UPDATE SET role_oid = excluded.role_oid, partner_id = excluded.partner_id;
 END
 $$;
 

@@ -725,31 +725,97 @@ expected_calls() {
     printf '%s' "$carried"
 }
 
+# A login of its own, created afresh (a cluster kept from earlier runs may hold an older one),
+# with the client's rights.
+new_login() {
+    q "DROP ROLE IF EXISTS $1; CREATE ROLE $1 LOGIN PASSWORD '$2'; GRANT keld_client TO $1" >/dev/null
+}
+
+# A call of the mileage transfer for shop 1001 as a login: its code, or the error.
+transfer_as() {
+    PGPASSWORD="$2" PGCONNECT_TIMEOUT=5 "$PSQL" -X -qAt -h 127.0.0.1 -p "$PORT" -U "$1" -d DriverNV \
+        -c "SELECT code FROM xf_app_partner_mileagetocustomer(10, 1001, 101, 10)" 2>&1
+}
+
 reset_db
 REFUSAL='이 데이터베이스 계정으로는 다른 가맹점의 업무를 할 수 없습니다.'
-q "DO \$\$ BEGIN
-       IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'shop_1001') THEN CREATE ROLE shop_1001 LOGIN; END IF;
-   END \$\$;
-   ALTER ROLE shop_1001 PASSWORD 'bound-1001';
-   GRANT \"Narev\" TO shop_1001;
-   SELECT keld.bind_login('shop_1001', 1001)" >/dev/null
+REFUSED_ALL=("42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL"
+             "42501 $REFUSAL" "-5 $REFUSAL" "-5 $REFUSAL" "-5 $REFUSAL 0" "$REFUSAL")
+new_login shop_1001 bound-1001
+q "SELECT keld.bind_login('shop_1001', 1001)" >/dev/null
 state_1002="$(shop_1002_state)"
 bound="$(calls_as shop_1001 bound-1001)"
 expect "bound login: its own shop as today, another shop refused with code and text, no session state left" \
-    "$(expected_calls "${bound%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 \
-        "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" "42501 $REFUSAL" \
-        "-5 $REFUSAL" "-5 $REFUSAL" "-5 $REFUSAL 0" "$REFUSAL")" \
+    "$(expected_calls "${bound%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 "${REFUSED_ALL[@]}")" \
     "$bound"
 expect "bound login: nothing of the other shop changed" "$state_1002" "$(shop_1002_state)"
-expect "bound login: a renamed login keeps its shop" "1001" \
-    "$(q "ALTER ROLE shop_1001 RENAME TO shop_renamed;
-          SELECT l.partner_id FROM login_shops l JOIN pg_roles r ON r.oid = l.login WHERE r.rolname = 'shop_renamed';
-          ALTER ROLE shop_renamed RENAME TO shop_1001")"
 reset_db
-unbound="$(calls_as Narev "$CLIENT_PWD")"
-expect "unbound login: acts for every shop as today, no session state left" \
-    "$(expected_calls "${unbound%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 ok ok ok ok ok ok 1 1 1 "$BAD")" \
-    "$unbound"
+shared="$(calls_as Narev "$CLIENT_PWD")"
+expect "shared login: acts for every shop as today, no session state left" \
+    "$(expected_calls "${shared%%$'\n'*}" ok ok ok ok ok ok 1 1 1 1001 ok ok ok ok ok ok 1 1 1 "$BAD")" \
+    "$shared"
+
+# A login that is neither shared nor bound as the role it is now acts for no shop and changes
+# nothing: name | SQL (as superuser) that makes shop_1001 so, after it was made and bound to 1001.
+while IFS='|' read -r name sql; do
+    reset_db
+    new_login shop_1001 bound-1001
+    q "SELECT keld.bind_login('shop_1001', 1001); $sql" >/dev/null
+    before="$(mileage_state) / $(q "SELECT string_agg(order_no || ':' || state, ',' ORDER BY order_no) FROM orders")"
+    refused="$(calls_as shop_1001 bound-1001)"
+    expect "refused login ($name): every shop refused with code and text" \
+        "$(expected_calls "${refused%%$'\n'*}" "${REFUSED_ALL[@]}" "${REFUSED_ALL[@]}")" "$refused"
+    expect "refused login ($name): nothing changed" "$before" \
+        "$(mileage_state) / $(q "SELECT string_agg(order_no || ':' || state, ',' ORDER BY order_no) FROM orders")"
+done <<'EOF'
+never bound|SELECT keld.bind_login('shop_1001', NULL); DROP ROLE shop_1001; CREATE ROLE shop_1001 LOGIN PASSWORD 'bound-1001'; GRANT keld_client TO shop_1001
+dropped and created again|DROP ROLE shop_1001; CREATE ROLE shop_1001 LOGIN PASSWORD 'bound-1001'; GRANT keld_client TO shop_1001
+binding removed|SELECT keld.bind_login('shop_1001', NULL)
+another role renamed to the bound name|ALTER ROLE shop_1001 RENAME TO shop_1001_old; DROP ROLE IF EXISTS shop_other; CREATE ROLE shop_other LOGIN PASSWORD 'bound-1001'; GRANT keld_client TO shop_other; ALTER ROLE shop_other RENAME TO shop_1001
+EOF
+q "DROP ROLE IF EXISTS shop_1001_old" >/dev/null
+
+reset_db
+new_login shop_1001 bound-1001
+q "SELECT keld.bind_login('shop_1001', 1001); ALTER ROLE shop_1001 RENAME TO shop_renamed" >/dev/null
+expect "bound login: renamed, it is refused under its new name" "-5" "$(transfer_as shop_renamed bound-1001)"
+q "ALTER ROLE shop_renamed RENAME TO shop_1001; SELECT keld.bind_login('shop_1001', 1001)" >/dev/null
+expect "bound login: bound again by the operator, it acts for its shop" "1" "$(transfer_as shop_1001 bound-1001)"
+expect_match "bind_login: a shared login cannot be bound" "Narev is shared" \
+    "$(q "SELECT keld.bind_login('Narev', 1001)")"
+expect "shared logins: the client's login only" "Narev" "$(q "SELECT string_agg(login, ',') FROM shared_logins")"
+
+# The rights belong to a role no one logs in as; the logins are members of that role only.
+expect "rights role: cannot log in, is a member of nothing" "f|0" \
+    "$(q "SELECT rolcanlogin, (SELECT count(*) FROM pg_auth_members WHERE member = r.oid) FROM pg_roles r
+           WHERE rolname = 'keld_client'")"
+expect "logins: members of the rights role only, no login a member of another" \
+    "Narev:keld_client;shop_1001:keld_client" \
+    "$(q "SELECT r.rolname || ':' || string_agg(g.rolname, ',' ORDER BY g.rolname)
+            FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.member JOIN pg_roles g ON g.oid = m.roleid
+           WHERE r.rolname IN ('Narev', 'shop_1001') OR g.rolcanlogin
+           GROUP BY r.rolname ORDER BY r.rolname")"
+
+# A pooled connection keeps showing its last statement while it idles: here a sign-in of the
+# shared login in a session that stays open. A shop's login sees no other login's statements.
+PGPASSWORD="$CLIENT_PWD" PGCLIENTENCODING=UTF8 "$PSQL" -X -qAt -h 127.0.0.1 -p "$PORT" -U Narev -d DriverNV \
+    -c "SELECT result FROM xf_login_check_partner('demoshop', 'Canary-4471')" -c '\! sleep 20' >/dev/null 2>&1 &
+idle_pid=$!
+for _ in $(seq 50); do
+    [ "$(q "SELECT count(*) FROM pg_stat_activity WHERE usename = 'Narev' AND state = 'idle'
+              AND query LIKE '%Canary-4471%'")" = 1 ] && break
+    sleep 0.2
+done
+expect "activity: the superuser sees the shared login's idle session and its last statement" "1" \
+    "$(q "SELECT count(*) FROM pg_stat_activity WHERE usename = 'Narev' AND query LIKE '%Canary-4471%'")"
+expect "activity: a shop's login sees no other login's statements" "<insufficient privilege> / 0" \
+    "$(PGPASSWORD=bound-1001 PGCONNECT_TIMEOUT=5 "$PSQL" -X -qAt -h 127.0.0.1 -p "$PORT" -U shop_1001 -d DriverNV \
+        -c "SELECT string_agg(DISTINCT query, ',') FROM pg_stat_activity WHERE usename = 'Narev'" \
+        -c "SELECT count(*) FROM pg_stat_activity
+             WHERE usename IS DISTINCT FROM current_user AND query IS DISTINCT FROM '<insufficient privilege>'" \
+        2>&1 | paste -sd'/' | sed 's|/| / |')"
+kill "$idle_pid" 2>/dev/null
+wait "$idle_pid" 2>/dev/null
 
 # --- through ODBC -----------------------------------------------------------------------------------------
 
@@ -773,8 +839,14 @@ fi
 Q_VIA_REFDB=1 # "scripts/refdb psql" is checked too
 
 q "UPDATE versions SET version = 1" >/dev/null
+# A shop's login given its rights the way once advised: as a member of the shared login.
+q "DROP ROLE IF EXISTS shop_old; CREATE ROLE shop_old LOGIN; GRANT \"Narev\" TO shop_old" >/dev/null
 "$REFDB" start "$DIR" "$PORT" --test || fail "start on a running cluster"
 expect "start on a running cluster resets the database" "106" "$(q "SELECT version FROM versions")"
+expect "start makes a member of the shared login a member of the rights role instead" "keld_client" \
+    "$(q "SELECT string_agg(g.rolname, ',') FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+           WHERE m.member = 'shop_old'::regrole")"
+q "DROP ROLE shop_old" >/dev/null
 
 q "UPDATE versions SET version = 2" >/dev/null
 "$REFDB" pause "$DIR" || fail "pause"

@@ -1,6 +1,6 @@
 -- Loaded only into test clusters (scripts/refdb start DIR PORT --test).
 -- Tests change state as superuser through "scripts/refdb psql"; the client
--- role only gets what a test must reach through ODBC.
+-- logins only get what a test must reach through ODBC.
 
 \set ON_ERROR_STOP 1
 SET client_min_messages = warning;
@@ -57,4 +57,4 @@ $$;
 REVOKE EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
     public.xf_test_session(), public.xf_test_notice_done() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION public.xf_test_echo(text), public.xf_test_fail_after(integer),
-    public.xf_test_session(), public.xf_test_notice_done() TO "Narev";
+    public.xf_test_session(), public.xf_test_notice_done() TO keld_client;

@@ -1,6 +1,6 @@
 // A database login bound to one shop, through the client's own calls: every procedure acts for
 // that shop and refuses another with a code and a text, changing nothing; the shared login acts
-// for any shop as before.
+// for any shop as before; a login neither shared nor bound acts for none.
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "support/TestSupport.h"
@@ -149,13 +149,43 @@ Outcome call(const Procedure& p, int shop)
     return o;
 }
 
-// What a call for shop 1002 could change.
-QString shop1002()
+// What a call for the shop could change.
+QString shopState(int shop)
 {
     return RefDb::Psql(
         u"SELECT (SELECT string_agg(order_no || ':' || state, ',' ORDER BY order_no) FROM keld.orders "
-        "WHERE partner_id = 1002), (SELECT mileage FROM keld.partners WHERE partner_id = 1002), "
-        "(SELECT count(*) FROM keld.customer_mileage_log WHERE partner_id = 1002)"_s);
+        "WHERE partner_id = %1), (SELECT mileage FROM keld.partners WHERE partner_id = %1), "
+        "(SELECT count(*) FROM keld.customer_mileage_log WHERE partner_id = %1)"_s.arg(shop));
+}
+
+// A login made afresh with the client's rights (a cluster kept from earlier runs may hold an
+// older one of the name).
+void newLogin(const QString& login, const QString& password)
+{
+    RefDb::Psql(u"DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2'; GRANT keld_client TO %1"_s.arg(
+        login, password));
+}
+
+// Checks that the outcome is the procedure's refusal of another shop's work.
+void verifyRefused(const Procedure& p, const Outcome& refused)
+{
+    switch (p.kind) {
+    case Kind::List: // the diagnostics: the code and the text
+        QVERIFY(!refused.executed);
+        QVERIFY(!refused.boxes.isEmpty());
+        QVERIFY2(refused.boxes.first().contains(u"SQLSTATE:42501"_s) &&
+                     refused.boxes.first().contains(kRefusal),
+                 qPrintable(refused.boxes.first()));
+        break;
+    case Kind::Write: // the answer row: the code and the text
+        QCOMPARE(refused.first, u"-5"_s);
+        QCOMPARE(refused.second, kRefusal);
+        QVERIFY(refused.boxes.isEmpty());
+        break;
+    case Kind::SignIn: // the refusal text where the shop's ID would be
+        QCOMPARE(refused.first, kRefusal);
+        break;
+    }
 }
 
 void useLogin(const QString& uid, const QString& pwd)
@@ -176,6 +206,8 @@ private Q_SLOTS:
     void cleanup() { m_settings.reset(); }
     void everyProcedure_data();
     void everyProcedure();
+    void neitherSharedNorBound_data();
+    void neitherSharedNorBound();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -183,13 +215,8 @@ private:
 
 void TestBoundLogin::initTestCase()
 {
-    RefDb::Psql(uR"SQL(
-DO $$ BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'shop_1001') THEN CREATE ROLE shop_1001 LOGIN; END IF;
-END $$;
-ALTER ROLE shop_1001 PASSWORD 'bound-1001';
-GRANT "Narev" TO shop_1001;
-)SQL"_s);
+    newLogin(u"shop_1001"_s, u"bound-1001"_s);
+    newLogin(u"shop_never"_s, u"never-bound"_s);
 }
 
 void TestBoundLogin::init()
@@ -222,29 +249,47 @@ void TestBoundLogin::everyProcedure()
     useLogin(u"shop_1001"_s, u"bound-1001"_s);
     works(call(p, 1001), 1001);
 
-    const QString before = shop1002();
-    const Outcome refused = call(p, 1002);
-    QCOMPARE(shop1002(), before);
-    switch (p.kind) {
-    case Kind::List: // the diagnostics: the code and the text
-        QVERIFY(!refused.executed);
-        QVERIFY(!refused.boxes.isEmpty());
-        QVERIFY2(refused.boxes.first().contains(u"SQLSTATE:42501"_s) &&
-                     refused.boxes.first().contains(kRefusal),
-                 qPrintable(refused.boxes.first()));
-        break;
-    case Kind::Write: // the answer row: the code and the text
-        QCOMPARE(refused.first, u"-5"_s);
-        QCOMPARE(refused.second, kRefusal);
-        QVERIFY(refused.boxes.isEmpty());
-        break;
-    case Kind::SignIn: // the refusal text where the shop's ID would be
-        QCOMPARE(refused.first, kRefusal);
-        break;
-    }
+    const QString before = shopState(1002);
+    verifyRefused(p, call(p, 1002));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(shopState(1002), before);
 
     RefDb::UseInSettings(); // the shared login
     works(call(p, 1002), 1002);
+}
+
+void TestBoundLogin::neitherSharedNorBound_data()
+{
+    // Every procedure as a login that was never bound, and as shop_1001 dropped and created again
+    // under its name after it was bound: the new role is not the one the operator bound.
+    QTest::addColumn<int>("procedure");
+    QTest::addColumn<bool>("recreated");
+    for (int i = 0; i < int(procedures().size()); ++i) {
+        const QByteArray name = procedures()[static_cast<size_t>(i)].name.toUtf8();
+        QTest::newRow(("never bound: " + name).constData()) << i << false;
+        QTest::newRow(("dropped and created again: " + name).constData()) << i << true;
+    }
+}
+
+void TestBoundLogin::neitherSharedNorBound()
+{
+    QFETCH(int, procedure);
+    QFETCH(bool, recreated);
+    const Procedure& p = procedures()[static_cast<size_t>(procedure)];
+    if (recreated) {
+        newLogin(u"shop_1001"_s, u"bound-1001"_s);
+        useLogin(u"shop_1001"_s, u"bound-1001"_s);
+    } else {
+        useLogin(u"shop_never"_s, u"never-bound"_s);
+    }
+    for (int shop : {1001, 1002}) {
+        const QString before = shopState(shop);
+        verifyRefused(p, call(p, shop));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(shopState(shop), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBoundLogin)

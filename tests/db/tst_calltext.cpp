@@ -13,6 +13,7 @@ private Q_SLOTS:
     void endArgsTwice();
     void beginReplacesText();
     void boundMarker();
+    void parameterMarkers();
     void secretsMaskedInShownText();
 };
 
@@ -118,6 +119,21 @@ void TestCallText::boundMarker()
     q.AddBound(buffer, &indicator);
     q.EndArgs();
     QCOMPARE(q.CallText(), QStringLiteral("xf_Login_Check_Partner('id',?)"));
+}
+
+void TestCallText::parameterMarkers()
+{
+    // Parameters leave only their markers, numbered in order, the output one after the inputs.
+    CDbQuery q;
+    q.Begin(QStringLiteral("xf_Login_Check_Partner"));
+    q.AddTextParam(QStringLiteral("shop'1"), 63);
+    q.AddSecretParam(QStringLiteral("canary-pw'x"), 72);
+    SQLWCHAR buffer[128];
+    SQLLEN indicator = 0;
+    q.AddBound(buffer, &indicator);
+    q.EndArgs();
+    QCOMPARE(q.CallText(), QStringLiteral("xf_Login_Check_Partner(?,?,?)"));
+    QCOMPARE(q.ShownCallText(), q.CallText());
 }
 
 void TestCallText::secretsMaskedInShownText()

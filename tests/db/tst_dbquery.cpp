@@ -14,11 +14,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Sends text through the echo procedure and reads it back.
-QString echo(const QString& text, SQLRETURN* executeResult = nullptr)
+// Sends text through the echo procedure and reads it back: as a literal in the call text, or with
+// maxChars as a bound parameter.
+QString echo(const QString& text, SQLRETURN* executeResult = nullptr, int maxChars = -1)
 {
     CDbQuery q(u"xf_test_echo"_s);
-    q.AddText(text);
+    if (maxChars < 0)
+        q.AddText(text);
+    else
+        q.AddTextParam(text, maxChars);
     std::vector<SQLWCHAR> buffer(4096);
     SQLLEN indicator = 0;
     SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, buffer.data(),
@@ -46,6 +50,8 @@ private Q_SLOTS:
     void surrogatesNeverReachTheDriverBroken_data();
     void surrogatesNeverReachTheDriverBroken();
     void cutPairCannotOpenTheNextArgument();
+    void parametersRoundTrip_data();
+    void parametersRoundTrip();
     void versionRow();
     void serverDownShowsOneBox();
     void wrongLoginShowsOneBoxWithoutPassword();
@@ -186,6 +192,37 @@ void TestDbQuery::cutPairCannotOpenTheNextArgument()
     QCOMPARE(stored, u"t|%1|%2|4059200|2157700"_s.arg(destination, memo));
 }
 
+void TestDbQuery::parametersRoundTrip_data()
+{
+    // A text parameter arrives as sent, cut to its limit, never between the halves of a pair, with
+    // a half without its partner as U+FFFD; the call text holds only its marker.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("expected");
+    const QString hostile = u"x'); drop table orders; -- ''\\ }{ call x()} ? $1 %3"_s;
+    QTest::newRow("quotes, call frame, markers") << hostile << 1023 << hostile;
+    QTest::newRow("korean") << u"부산광역시 해운대구 (센텀)"_s << 63 << u"부산광역시 해운대구 (센텀)"_s;
+    QTest::newRow("empty") << QString() << 63 << QString();
+    QTest::newRow("72 characters kept") << QString(72, u'가') << 72 << QString(72, u'가');
+    QTest::newRow("cut to the limit") << QString(73, u'가') << 72 << QString(72, u'가');
+    QTest::newRow("emoji across the cut is cut whole") << u"ab"_s + kEmoji << 3 << u"ab"_s;
+    QTest::newRow("emoji within the limit") << u"a"_s + kEmoji << 3 << u"a"_s + kEmoji;
+    QTest::newRow("lone high surrogate")
+        << u"ab"_s + kHigh + u"'cd"_s << 63 << u"ab"_s + kReplacement + u"'cd"_s;
+    QTest::newRow("lone low surrogate") << u"ab"_s + kLow << 63 << u"ab"_s + kReplacement;
+}
+
+void TestDbQuery::parametersRoundTrip()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, expected);
+    SQLRETURN rc = SQL_ERROR;
+    QCOMPARE(echo(text, &rc, maxChars), expected);
+    QVERIFY(SQL_SUCCEEDED(rc));
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
 void TestDbQuery::versionRow()
 {
     CDbQuery q(u"xf_VersionGet"_s);
@@ -287,15 +324,21 @@ void TestDbQuery::secretsNeverShown()
         QVERIFY2(text.contains(u"xf_NoSuchLogin('shop','***')"_s), qPrintable(text));
     }
 
-    // The server quotes the argument it cannot convert: masked in the driver's text as well.
-    m_messages->clear();
-    CDbQuery echoing(u"xf_test_fail_after"_s);
-    echoing.AddSecret(canary + u"'s"_s);
-    QCOMPARE(echoing.Execute(), SQL_ERROR);
-    QVERIFY(!m_messages->messages().isEmpty());
-    for (const auto& text : m_messages->texts()) {
-        QVERIFY2(!text.contains(canary), qPrintable(text));
-        QVERIFY2(text.contains(u"***"_s), qPrintable(text));
+    // The server quotes the argument it cannot convert: masked in the driver's text as well,
+    // whether it was sent in the call text or as a parameter.
+    for (bool asParameter : {false, true}) {
+        m_messages->clear();
+        CDbQuery echoing(u"xf_test_fail_after"_s);
+        if (asParameter)
+            echoing.AddSecretParam(canary + u"'s"_s, 72);
+        else
+            echoing.AddSecret(canary + u"'s"_s);
+        QCOMPARE(echoing.Execute(), SQL_ERROR);
+        QVERIFY(!m_messages->messages().isEmpty());
+        for (const auto& text : m_messages->texts()) {
+            QVERIFY2(!text.contains(canary), qPrintable(text));
+            QVERIFY2(text.contains(u"***"_s), qPrintable(text));
+        }
     }
 }
 
@@ -394,14 +437,21 @@ void TestDbQuery::oneObjectRunsSeveralCalls()
     SQLLEN ind = 0;
     SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_WCHAR, buffer, sizeof buffer, &ind);
     QStringList got;
+    // A call with a literal between calls with a parameter: each call's parameters are its own.
+    bool asParameter = true;
     for (const QString& word : {u"하나"_s, u"둘"_s, u"셋"_s}) {
         q.Begin(u"xf_test_echo"_s);
-        q.AddText(word);
+        if (asParameter)
+            q.AddTextParam(word, 63);
+        else
+            q.AddText(word);
+        asParameter = !asParameter;
         QVERIFY(SQL_SUCCEEDED(q.Execute()));
         for (SQLRETURN f = q.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = q.Fetch())
             got << QString::fromUtf16(reinterpret_cast<const char16_t*>(buffer));
     }
     QCOMPARE(got, (QStringList{u"하나"_s, u"둘"_s, u"셋"_s}));
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
 void TestDbQuery::binderNumbersColumnsFromTheQuery()

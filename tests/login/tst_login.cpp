@@ -99,6 +99,8 @@ private Q_SLOTS:
     void trailingResultsLeaveTheShop();
     void passwordNeverShown_data();
     void passwordNeverShown();
+    void passwordNotInServerViews_data();
+    void passwordNotInServerViews();
     void enterAndEscapeDoNothing_data();
     void enterAndEscapeDoNothing();
     void checkBoxCaptions();
@@ -359,7 +361,7 @@ void TestLogin::passwordNeverShown_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("password");
     QTest::newRow("procedure not allowed")
-        << u"revoke execute on function public.xf_login_check_partner(text, text) from \"Narev\""_s
+        << u"revoke execute on function public.xf_login_check_partner(text, text) from keld_client"_s
         << kCanary;
     // A server that quotes the arguments in its error.
     const QString echoing =
@@ -391,11 +393,37 @@ void TestLogin::passwordNeverShown()
     for (const auto& m : messages)
         QVERIFY2(!m.text.contains(kCanary) && !m.text.contains(u"Kanari"_s), qPrintable(m.text));
     QCOMPARE(messages.first().caption, u"진단 정보"_s);
-    QVERIFY2(messages.first().text.contains(u"xf_Login_Check_Partner('demoshop','***',?)"_s),
+    QVERIFY2(messages.first().text.startsWith(u"{ call xf_Login_Check_Partner(?,?,?)} SQLSTATE:"_s),
              qPrintable(messages.first().text));
     QCOMPARE(messages.last().caption, u"로그인 실패"_s);
     QCOMPARE(messages.last().text, QString());
     QCOMPARE(signedIn(), 0);
+}
+
+void TestLogin::passwordNotInServerViews_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("accepted");
+    QTest::newRow("accepted") << kCanary << 1;
+    QTest::newRow("refused") << kCanary + u"-wrong"_s << 0;
+}
+
+void TestLogin::passwordNotInServerViews()
+{
+    // A pooled connection keeps showing its last statement while it idles: after the sign-in the
+    // server's view of its sessions holds neither the password nor the ID.
+    QFETCH(QString, password);
+    QFETCH(int, accepted);
+    setPassword(kDemoId, kCanary);
+    open();
+    enter({kDemoId, password, false, false});
+    clickLogin();
+    QCOMPARE(signedIn(), accepted);
+    QCOMPARE(RefDb::Psql(u"select query from pg_stat_activity where usename = 'Narev' and state = 'idle' "
+                         "and query ilike '%xf_login_check_partner%'"_s),
+             u"SELECT * FROM xf_Login_Check_Partner($1,$2,$3)"_s);
+    const QString all = RefDb::Psql(u"select string_agg(query, ' / ') from pg_stat_activity"_s);
+    QVERIFY2(!all.contains(u"Kanari"_s) && !all.contains(kDemoId), qPrintable(all));
 }
 
 void TestLogin::enterAndEscapeDoNothing_data()
