@@ -163,7 +163,10 @@ void SaveReportAs(CReportControl* report)
 {
     const QString suggested =
         QDir(ExportFolder()).filePath(SuggestedFileName(ListName(*report), QDate::currentDate()));
-    const QString path = chooser()(report->window(), suggested);
+    QWidget* window = report->window();
+    const QString path = chooser()(window, suggested);
+    // Without a window manager nobody gives the keys back to the window once the dialog has gone.
+    window->activateWindow();
     if (!path.isEmpty())
         SaveReportCsv(*report, path);
 }
