@@ -217,7 +217,12 @@ private Q_SLOTS:
         });
         const auto restore = qScopeGuard([] { SetSavePathChooser({}); });
         open();
-        m_session->SignIn(signedInShop());
+        QTRY_COMPARE(focused(), Control(m_dlg->LoginPane(), 1013));
+        type(u"demoshop"_s);
+        press(Qt::Key_Tab);
+        type(u"demo1234"_s);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(m_session->IsSignedIn());
         const QString file = u"%1_%2.csv"_s.arg(name, QDate::currentDate().toString(u"yyyyMMdd"_s));
 
         const int other = section == kSectionPay ? int(Qt::Key_F3) : int(Qt::Key_F2);
