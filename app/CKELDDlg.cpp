@@ -215,8 +215,9 @@ int CKELDDlg::ShowSection(int section)
         if (!next) {
             next = CreatePane(section);
             if (!next)
-                return 0;                // no pane for this section yet: the window stays as it is
-            next->setParent(m_paneHost); // hides it
+                return 0;                        // no pane for this section yet: the window stays as it is
+            next->setParent(m_paneHost);         // hides it
+            next->setWindowTitle(info->caption); // names its list's saved files
             m_panes[section] = next;
         }
     }
@@ -239,6 +240,9 @@ int CKELDDlg::ShowSection(int section)
         next->setGeometry(m_paneHost->rect());
         next->raise();
         next->show();
+        // The pane's keys (Ctrl+S, F9, Ctrl+Enter) work at once: the focus goes where Ctrl+F puts it.
+        if (QWidget* field = next->SearchField())
+            field->setFocus(Qt::OtherFocusReason);
         m_strCaption = info->caption;
         update(CaptionRect());
         next->OnSearch();

@@ -1,5 +1,6 @@
 #include "app/SectionButton.h"
 
+#include "ui/FocusMark.h"
 #include "ui/SectionPane.h"
 
 #include <QPainter>
@@ -56,6 +57,8 @@ void SectionButton::paintEvent(QPaintEvent*)
     p.fillRect(r, m_colour);
     const bool pressed = isDown();
     DrawEdge(p, r, pressed);
+    if (hasFocus())
+        DrawFocusMark(p, r.adjusted(2, 2, -2, -2), m_colour);
     QRect text = r;
     if (pressed)
         text.translate(2, 2);

@@ -1,12 +1,14 @@
 #include "app/CKELDApp.h"
 #include "app/ClientLocale.h"
 #include "app/TrayNotification.h"
+#include "ui/FocusMark.h"
 #include "ui/MessageBoxUi.h"
 
 int main(int argc, char** argv)
 {
     CKELDApp app(argc, argv);
     keld::InstallClientLocale(app);
+    keld::InstallFocusStyle(app);
     keld::InstallMessageBoxHandler();
     keld::InstallTrayNotificationHandler();
     if (!app.InitInstance())

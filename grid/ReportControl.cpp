@@ -7,7 +7,10 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QToolTip>
+#include <algorithm>
 
 CReportControl::CReportControl(QWidget* parent)
     : QTableView(parent), m_pModel(new CReportModel(this, this)),
@@ -34,6 +37,8 @@ CReportControl::CReportControl(QWidget* parent)
     m_fadeTimer.setInterval(50);
     connect(&m_fadeTimer, &QTimer::timeout, this, &CReportControl::onFadeTick);
 
+    // Columns of dates keep the width their texts need, measured on the rows loaded.
+    connect(m_pModel, &QAbstractItemModel::modelReset, this, &CReportControl::layoutColumns);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CReportControl::onHeaderClicked);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (CReportRecord* record = GetRecordAt(index.row()))
@@ -249,6 +254,15 @@ void CReportControl::GetCellMetrics(int row, int column, CReportItemMetrics* met
         args.pItem->OnDrawCaption(&args, metrics);
 }
 
+QString CReportControl::GetCutText(int row, int column) const
+{
+    CReportItemMetrics metrics;
+    GetCellMetrics(row, column, &metrics);
+    if (keld::CaptionFits(fontMetrics().horizontalAdvance(metrics.strText), columnWidth(column)))
+        return {};
+    return QString(metrics.strText.constData(), metrics.strText.size());
+}
+
 void CReportControl::layoutColumns()
 {
     if (!m_bAutoColumnSizing)
@@ -257,12 +271,28 @@ void CReportControl::layoutColumns()
     specs.reserve(static_cast<size_t>(GetColumnCount()));
     for (int i = 0; i < GetColumnCount(); ++i) {
         const CReportColumn* c = GetColumn(i);
-        specs.push_back({c->GetWidth(), c->IsAutoSize(), c->IsVisible()});
+        specs.push_back({c->GetWidth(), c->IsAutoSize(), c->IsVisible(), fixedFormWidth(i)});
     }
     const std::vector<int> widths = keld::ShareWidths(specs, viewport()->width());
     for (size_t i = 0; i < widths.size(); ++i)
         if (specs[i].visible && horizontalHeader()->sectionSize(static_cast<int>(i)) != widths[i])
             horizontalHeader()->resizeSection(static_cast<int>(i), widths[i]);
+}
+
+int CReportControl::fixedFormWidth(int column) const
+{
+    // The widest of the first rows' texts: a fixed form has one width, an empty date none.
+    constexpr int kRowsMeasured = 8;
+    const CReportColumn* c = GetColumn(column);
+    const QFontMetrics fm = fontMetrics();
+    int widest = 0;
+    for (int row = 0; row < std::min(GetRowCount(), kRowsMeasured); ++row) {
+        const CReportItem* item = GetRecordAt(row)->GetItem(c->GetItemIndex());
+        if (!item || !item->HasFixedForm())
+            return 0;
+        widest = std::max(widest, fm.horizontalAdvance(item->GetCaption()));
+    }
+    return widest > 0 ? keld::ColumnWidthFor(widest) : 0;
 }
 
 void CReportControl::updateRowHeight()
@@ -274,6 +304,17 @@ bool CReportControl::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Resize)
         layoutColumns();
+    if (event->type() == QEvent::ToolTip) {
+        // Measured only when the pointer rests on a cell.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? GetCutText(index.row(), index.column()) : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        return true;
+    }
     return QTableView::viewportEvent(event);
 }
 
@@ -283,5 +324,6 @@ void CReportControl::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange) {
         updateRowHeight();
         horizontalHeader()->updateGeometry();
+        layoutColumns();
     }
 }

@@ -72,6 +72,9 @@ public:
 
     // The cell's text and colours exactly as drawn (painter left null); for the model and tests.
     void GetCellMetrics(int row, int column, CReportItemMetrics* metrics) const;
+    // The whole text of a cell that shows it cut (ending in "…"), the tooltip of the cell; empty
+    // for a cell whose text shows whole.
+    QString GetCutText(int row, int column) const;
 
 Q_SIGNALS:
     // A click on a row (not on the header or on empty space).
@@ -83,6 +86,8 @@ protected:
 
 private:
     void layoutColumns();
+    // The least width of a column of fixed-form texts (dates) as loaded; 0 for any other column.
+    int fixedFormWidth(int column) const;
     void updateRowHeight();
     void sortNow();
     void onHeaderClicked(int section);

@@ -108,7 +108,7 @@ void ReportHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     QRect text = rect.adjusted(kCellPadding + 1, 0, -kCellPadding - 1 - arrow, 0);
     painter->setPen(m_text);
     painter->drawText(text, static_cast<int>(column->GetHeaderAlignment()) | Qt::TextSingleLine,
-                      column->GetCaption());
+                      fontMetrics().elidedText(column->GetCaption(), Qt::ElideRight, text.width()));
     if (sorted) {
         const int cx = rect.right() - kCellPadding - 5;
         const int cy = rect.center().y();

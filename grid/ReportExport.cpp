@@ -47,19 +47,33 @@ std::vector<int> shownColumns(const CReportControl& report)
     return columns;
 }
 
-QString suggestedPath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = u"목록_%1.csv"_s.arg(QDate::currentDate().toString(u"yyyyMMdd"_s));
-    return folder.isEmpty() ? name : QDir(folder).filePath(name);
-}
-
 void tellFailure(const QString& path, const QString& why)
 {
     AppMessage(u"파일을 저장하지 못했습니다.\n%1\n(%2)"_s.arg(QDir::toNativeSeparators(path), why));
 }
 
 } // namespace
+
+QString ListName(const CReportControl& report)
+{
+    if (!report.windowTitle().isEmpty())
+        return report.windowTitle();
+    if (const QWidget* pane = report.parentWidget(); pane && !pane->windowTitle().isEmpty())
+        return pane->windowTitle();
+    return u"목록"_s;
+}
+
+QString SuggestedFileName(const QString& listName, const QDate& day)
+{
+    return u"%1_%2.csv"_s.arg(listName, day.toString(u"yyyyMMdd"_s));
+}
+
+QString ExportFolder()
+{
+    // Without a documents folder the dialog would fall back to the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
 
 bool ListExportEnabled()
 {
@@ -147,7 +161,12 @@ bool SaveReportCsv(const CReportControl& report, const QString& path)
 
 void SaveReportAs(CReportControl* report)
 {
-    const QString path = chooser()(report->window(), suggestedPath());
+    const QString suggested =
+        QDir(ExportFolder()).filePath(SuggestedFileName(ListName(*report), QDate::currentDate()));
+    QWidget* window = report->window();
+    const QString path = chooser()(window, suggested);
+    // Without a window manager nobody gives the keys back to the window once the dialog has gone.
+    window->activateWindow();
     if (!path.isEmpty())
         SaveReportCsv(*report, path);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class CReportControl;
+class QDate;
 class QWidget;
 
 namespace keld {
@@ -26,10 +27,19 @@ QStringList ShownCaptions(const CReportControl& report);
 // The texts of the shown rows, as drawn; selectedOnly keeps the selected rows alone.
 std::vector<QStringList> ShownRows(const CReportControl& report, bool selectedOnly);
 
+// The name a list is saved under: the list's own window title, else its pane's (the main window
+// gives every section pane its caption); "목록" without either.
+QString ListName(const CReportControl& report);
+// The file name offered for a list saved on a day: "<list name>_<yyyyMMdd>.csv".
+QString SuggestedFileName(const QString& listName, const QDate& day);
+// Where the save dialog opens: the user's documents folder, or the home folder when there is none.
+QString ExportFolder();
+
 // Writes the shown list to path as a CSV file. A failed write leaves no partial file under that
 // name (a file already there stays as it was) and tells the clerk why; returns whether it worked.
 bool SaveReportCsv(const CReportControl& report, const QString& path);
-// Asks where to save (the path chooser below), then saves; nothing happens when the clerk cancels.
+// Asks where to save (the path chooser below, offered the list's name in ExportFolder), then saves; nothing
+// happens when the clerk cancels.
 void SaveReportAs(CReportControl* report);
 // Puts the selected rows on the clipboard, tab-separated; nothing when no row is selected.
 void CopySelectedRows(const CReportControl& report);

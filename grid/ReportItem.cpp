@@ -44,12 +44,15 @@ void CReportItem::OnDrawCaption(const CReportDrawArgs* args, CReportItemMetrics*
     if (!args || !metrics || !args->pPainter || metrics->strText.isEmpty())
         return;
     QPainter* p = args->pPainter;
-    const int width = p->fontMetrics().horizontalAdvance(metrics->strText);
-    const QRect r = keld::CaptionRect(args->rcItem, width, metrics->nAlignment);
-    const bool fits = width <= args->rcItem.width() - 2 * keld::kCellPadding;
-    p->drawText(fits ? r
-                     : r.intersected(args->rcItem.adjusted(keld::kCellPadding, 0, -keld::kCellPadding, 0)),
-                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, metrics->strText);
+    const QFontMetrics fm = p->fontMetrics();
+    const int width = fm.horizontalAdvance(metrics->strText);
+    constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (keld::CaptionFits(width, args->rcItem.width())) {
+        p->drawText(keld::CaptionRect(args->rcItem, width, metrics->nAlignment), flags, metrics->strText);
+        return;
+    }
+    const QRect room = keld::CaptionRoom(args->rcItem);
+    p->drawText(room, flags, fm.elidedText(metrics->strText, Qt::ElideRight, room.width()));
 }
 
 QString CReportItemNumber::GetCaption() const

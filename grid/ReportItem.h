@@ -79,7 +79,12 @@ public:
     virtual SortKind GetSortKind() const { return kText; }
     virtual double GetSortNumber() const { return 0; }
 
-    // Draws metrics->strText in args->rcItem when args carries a painter. Overrides may change
+    // Whether every caption of the item's kind has the same form (a date in a format), so a column
+    // of them is kept wide enough to show it whole rather than cut.
+    virtual bool HasFixedForm() const { return false; }
+
+    // Draws metrics->strText in args->rcItem when args carries a painter; a text wider than the
+    // cell ends in an ellipsis. Overrides may change
     // the metrics first and then call this.
     virtual void OnDrawCaption(const CReportDrawArgs* args, CReportItemMetrics* metrics);
 
@@ -127,6 +132,7 @@ public:
     int Compare(const CReportItem* other, const CReportControl* control) const override;
     SortKind GetSortKind() const override { return kNumber; }
     double GetSortNumber() const override; // invalid dates before every valid one
+    bool HasFixedForm() const override { return true; }
 
 private:
     keld::DateValue m_value;

@@ -10,10 +10,11 @@ class CReportControl;
 
 namespace keld {
 
-// The look every list of the program shares.
+// The look every list of the program shares. Lists are 24 pixels a row; a list that needs more
+// (today's orders, the pickers) asks for it.
 struct ReportLook
 {
-    int minRowHeight = 28;
+    int minRowHeight = 24;
     QColor gridColor{192, 192, 192};
     bool headerAlignedLikeColumns = false;
     // The context menu and keys that save the list as CSV and copy rows (unless the LIST_EXPORT

@@ -93,7 +93,9 @@ void CChildOrder::OnInitDialog()
 {
     keld::BuildTemplate(OrderTemplate(), this, &ListPane::MakeControl);
     keld::ApplyFormTabOrder(this, OrderTemplate());
-    SetUpList(keld::OrderColumns({45, 90, 70, 60, 150, 110, 70, 100, 100}));
+    keld::ReportLook look;
+    look.minRowHeight = 28; // today's orders are the one list with taller rows
+    SetUpList(keld::OrderColumns({45, 90, 70, 60, 150, 110, 70, 100, 100}), look);
 
     m_btnHistory = keld::Control<keld::KitButton>(this, kBtnHistory);
     m_btnDefault = keld::Control<keld::KitButton>(this, kBtnDefault);

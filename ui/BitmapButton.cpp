@@ -1,5 +1,8 @@
 #include "ui/BitmapButton.h"
 
+#include "ui/FocusMark.h"
+
+#include <QImage>
 #include <QPainter>
 
 namespace keld {
@@ -13,6 +16,9 @@ void BitmapButton::LoadBitmaps(const QPixmap& normal, const QPixmap& pressed, co
     m_pressed = pressed.isNull() ? normal : pressed;
     m_focused = focused.isNull() ? normal : focused;
     m_disabled = disabled.isNull() ? normal : disabled;
+    // The focus mark goes over the face's edge: its colour is chosen against the face's corner.
+    const QImage face = normal.toImage();
+    m_edge = face.isNull() ? QColor(Qt::black) : face.pixelColor(2, 2);
     updateGeometry();
     update();
 }
@@ -35,6 +41,8 @@ void BitmapButton::paintEvent(QPaintEvent*)
                           : hasFocus() ? m_focused
                                        : m_normal;
     p.drawPixmap(0, 0, face);
+    if (hasFocus())
+        DrawFocusMark(p, rect(), m_edge);
 }
 
 } // namespace keld

@@ -1,7 +1,9 @@
 #pragma once
 // A button drawn entirely by its pictures: one for each of the normal, pressed, focused and
-// disabled faces. The caption is never drawn.
+// disabled faces, and the focus mark over the face while it has the focus. The caption is never
+// drawn.
 #include <QAbstractButton>
+#include <QColor>
 #include <QPixmap>
 
 namespace keld {
@@ -28,6 +30,7 @@ private:
     QPixmap m_pressed;
     QPixmap m_focused;
     QPixmap m_disabled;
+    QColor m_edge{Qt::black}; // the normal face near its edge, where the focus mark goes
 };
 
 } // namespace keld

@@ -1,5 +1,7 @@
 #include "ui/KitButton.h"
 
+#include "ui/FocusMark.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 
@@ -16,7 +18,6 @@ struct Theme
     QColor hover{255, 255, 255, 46};
     QColor hoverBorder{255, 255, 255, 90};
     QColor pressed{0, 0, 0, 70};
-    QColor focus{153, 188, 232};
     QColor text{24, 32, 48};
     QColor textDisabled{140, 146, 156};
 };
@@ -83,7 +84,7 @@ void KitButton::paintEvent(QPaintEvent*)
         QLinearGradient face(0, 0, 0, height());
         face.setColorAt(0, down ? t.faceBottom : t.faceTop);
         face.setColorAt(1, down ? t.faceTop : t.faceBottom);
-        p.setPen(hasFocus() ? t.focus : t.border);
+        p.setPen(t.border);
         p.setBrush(face);
         p.drawRoundedRect(frame, kRadius, kRadius);
     }
@@ -96,6 +97,12 @@ void KitButton::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(t.pressed);
         p.drawRoundedRect(frame, kRadius, kRadius);
+    }
+
+    if (hasFocus()) {
+        // A flat button lies on its pane; the others on their face, darkest at the bottom.
+        const QColor under = m_bFlat ? ShownBackground(this) : t.faceBottom;
+        DrawFocusMark(p, rect(), under);
     }
 
     // Content, moved one pixel right and down while pressed.

@@ -386,9 +386,11 @@ QImage loginBackground()
     p.drawRoundedRect(QRectF(132, 177, 190, 30), 3, 3);
     p.drawRoundedRect(QRectF(132, 211, 190, 30), 3, 3);
 
+    // The web address between the check boxes (down to y 296) and the panel's edge (from y 310):
+    // small enough that its descenders stay clear of the edge.
     p.setPen(QColor(150, 150, 160));
-    p.setFont(font(u"NanumGothic"_s, 11));
-    p.drawText(QRectF(14, 296, 436, 14), Qt::AlignCenter, u"www.keld.example"_s);
+    p.setFont(font(u"NanumGothic"_s, 10));
+    p.drawText(QRectF(14, 296, 436, 12), Qt::AlignHCenter | Qt::AlignTop, u"www.keld.example"_s);
     p.end();
     return toIndexed8(img);
 }

@@ -4,6 +4,7 @@
 #include "app/CKELDDlg.h"
 #include "base/Settings.h"
 #include "grid/ReportControl.h"
+#include "grid/ReportExport.h"
 #include "login/CChildLogin.h"
 #include "order/CChildOrder.h"
 #include "order/CRecordOrder.h"
@@ -19,8 +20,11 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -187,6 +191,78 @@ private Q_SLOTS:
         for (const QPushButton* button : m_dlg->findChildren<QPushButton*>())
             QVERIFY2(button->toolTip().isEmpty() && button->shortcut().isEmpty(),
                      qPrintable(button->objectName()));
+    }
+
+    // A section key leaves the focus in the pane it shows, from the home screen and from another
+    // pane, so Ctrl+S saves its list at once; the file offered is named after the section.
+    void sectionKeyThenSave_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("F1 orders") << int(Qt::Key_F1) << int(kSectionOrder) << u"대리접수"_s;
+        QTest::newRow("F2 payment") << int(Qt::Key_F2) << int(kSectionPay) << u"고객결제"_s;
+        QTest::newRow("F3 mileage") << int(Qt::Key_F3) << int(kSectionMileage) << u"마일리지"_s;
+        QTest::newRow("F4 coupons") << int(Qt::Key_F4) << int(kSectionCoupon) << u"쿠폰조회"_s;
+        QTest::newRow("F5 history") << int(Qt::Key_F5) << int(kSectionHistory) << u"접수내역 조회"_s;
+    }
+    void sectionKeyThenSave()
+    {
+        QFETCH(int, key);
+        QFETCH(int, section);
+        QFETCH(QString, name);
+        QStringList offered;
+        SetSavePathChooser([&offered](QWidget*, const QString& suggested) {
+            offered << QFileInfo(suggested).fileName();
+            return QString(); // cancelled
+        });
+        const auto restore = qScopeGuard([] { SetSavePathChooser({}); });
+        open();
+        QTRY_COMPARE(focused(), Control(m_dlg->LoginPane(), 1013));
+        type(u"demoshop"_s);
+        press(Qt::Key_Tab);
+        type(u"demo1234"_s);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(m_session->IsSignedIn());
+        const QString file = u"%1_%2.csv"_s.arg(name, QDate::currentDate().toString(u"yyyyMMdd"_s));
+
+        const int other = section == kSectionPay ? int(Qt::Key_F3) : int(Qt::Key_F2);
+        for (const int before : {0, other}) {
+            m_dlg->ShowSection(kSectionHome);
+            if (before) {
+                press(before);
+                QVERIFY(m_dlg->Pane(m_dlg->Section())->isAncestorOf(focused()));
+            }
+            press(key);
+            QCOMPARE(m_dlg->Section(), section);
+            QVERIFY2(m_dlg->Pane(section)->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+            press(Qt::Key_S, Qt::ControlModifier);
+            QCOMPARE(offered, QStringList{file});
+            offered.clear();
+        }
+        QCOMPARE(m_messages->texts().join(u'|'), QString());
+    }
+
+    // Today's orders have 28-pixel rows, every other list 24.
+    void listRowHeights_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("height");
+        QTest::newRow("today's orders") << int(kSectionOrder) << 28;
+        QTest::newRow("payment") << int(kSectionPay) << 24;
+        QTest::newRow("mileage") << int(kSectionMileage) << 24;
+        QTest::newRow("coupons") << int(kSectionCoupon) << 24;
+        QTest::newRow("history") << int(kSectionHistory) << 24;
+    }
+    void listRowHeights()
+    {
+        QFETCH(int, section);
+        QFETCH(int, height);
+        open();
+        m_session->SignIn(signedInShop());
+        m_dlg->ShowSection(section);
+        const CReportControl* list = static_cast<ListPane*>(m_dlg->Pane(section))->m_wndReport;
+        QCOMPARE(list->verticalHeader()->defaultSectionSize(), height);
     }
 
 private:

@@ -9,6 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -103,6 +106,8 @@ void TestMessageBox::realBox()
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.icon, icon);
     QCOMPARE(seen.buttons, QStringList{u"확인"_s});
+    // Qt's file dialog names a folder's type in Korean too (Qt's own file lacks it).
+    QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"폴더"_s);
 }
 
 void TestMessageBox::question_data()

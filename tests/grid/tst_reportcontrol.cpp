@@ -7,10 +7,13 @@
 #include "grid/RowShading.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -113,6 +116,7 @@ private Q_SLOTS:
     void clicks();
     void selectionFollowsSort();
     void columnsShareWidth();
+    void cutTextsAndDates();
     void captionKeepsColumnAlignment_data();
     void captionKeepsColumnAlignment();
     void poolReturnsBlocksWhenEmpty();
@@ -437,6 +441,38 @@ void TestReportControl::columnsShareWidth()
     // Narrower: still filling, still in proportion.
     report.resize(300, 270);
     QCOMPARE(h->sectionSize(0) + h->sectionSize(1) + h->sectionSize(2), report.viewport()->width());
+}
+
+// A text wider than its cell shows whole in its tooltip (one that fits has none); a narrow list
+// keeps its date column wide enough for the date.
+void TestReportControl::cutTextsAndDates()
+{
+    CReportControl report;
+    SetupReport(&report);
+    addColumns(report);
+    const QString longText = u"부산광역시 부산진구 서면로 68 삼층 한참 긴 주소"_s;
+    fill(report, {{1, 0, {42800, true}, longText}, {2, 0, {42801, true}, u"동"_s}});
+    report.resize(300, 200);
+    report.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&report));
+
+    QCOMPARE(report.GetCutText(0, 4), longText);
+    QCOMPARE(report.GetCutText(1, 4), QString());
+    QCOMPARE(report.GetCutText(0, 3), QString());
+    // Resting on the cut cell shows it whole.
+    const QRect cell = report.visualRect(report.model()->index(0, 4));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), report.viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(report.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), longText);
+    const int dateWidth = report.fontMetrics().horizontalAdvance(text(report, 0, 3));
+    QVERIFY2(CaptionFits(dateWidth, report.columnWidth(3)),
+             qPrintable(u"date %1 px in a column of %2"_s.arg(dateWidth).arg(report.columnWidth(3))));
+    // The other columns still fill the rest.
+    int total = 0;
+    for (int c = 0; c < report.GetColumnCount(); ++c)
+        total += report.columnWidth(c);
+    QCOMPARE(total, report.viewport()->width());
 }
 
 void TestReportControl::captionKeepsColumnAlignment_data()

@@ -13,11 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -80,8 +82,10 @@ private Q_SLOTS:
         AddReportColumns(m_report, {{u"순번"_s, 30}, {u"출발지"_s, 100}, {u"금액"_s, 60}, {u"메모"_s, 200}});
         m_chosen.clear();
         m_asked = 0;
-        SetSavePathChooser([this](QWidget*, const QString&) {
+        m_suggested.clear();
+        SetSavePathChooser([this](QWidget*, const QString& suggested) {
             ++m_asked;
+            m_suggested = suggested;
             return m_chosen;
         });
     }
@@ -213,6 +217,34 @@ private Q_SLOTS:
         QVERIFY(m_messages->messages().isEmpty());
     }
 
+    // The dialog is offered the list's name and today's date in the user's documents folder, or
+    // in the home folder when there is none (the dialog would otherwise open in the working folder).
+    void offeredNameAndFolder()
+    {
+        QTemporaryDir home(u"/tmp/export-home-XXXXXX"_s);
+        const QByteArray oldHome = qgetenv("HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u"config"_s))); // no user-dirs.dirs
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+        });
+        const QString today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, home.filePath(u"목록_%1.csv"_s.arg(today)));
+        m_pane->setWindowTitle(u"마일리지"_s);
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, home.filePath(u"마일리지_%1.csv"_s.arg(today)));
+        QVERIFY(QDir(home.path()).mkdir(u"Documents"_s));
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, home.filePath(u"Documents/마일리지_%1.csv"_s.arg(today)));
+        m_report->setWindowTitle(u"접수내역 조회"_s);
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, home.filePath(u"Documents/접수내역 조회_%1.csv"_s.arg(today)));
+    }
+
     void contextMenuAndSetting()
     {
         QStringList texts;
@@ -234,6 +266,7 @@ private:
     std::unique_ptr<QWidget> m_pane;
     CReportControl* m_report = nullptr;
     QWidget* m_edit = nullptr;
+    QString m_suggested;
     QString m_chosen;
     int m_asked = 0;
 };

@@ -20,6 +20,8 @@ private Q_SLOTS:
     void shareWidths_data();
     void shareWidths();
     void rowHeight();
+    void captionFits_data();
+    void captionFits();
     void captionRect_data();
     void captionRect();
     void formatDate_data();
@@ -47,6 +49,21 @@ void TestReportLayout::shareWidths_data()
     QTest::newRow("no room left") << std::vector<ColumnWidth>{{300, false}, {70}} << 200 << Widths{300, 70};
     QTest::newRow("all fixed") << std::vector<ColumnWidth>{{30, false}, {70, false}} << 500 << Widths{30, 70};
     QTest::newRow("no columns") << std::vector<ColumnWidth>{} << 500 << Widths{};
+    // A date column keeps the width its text needs; the others share the rest.
+    QTest::newRow("minimum above the share")
+        << std::vector<ColumnWidth>{{100}, {100, true, true, 120}, {200}} << 300 << Widths{60, 120, 120};
+    QTest::newRow("minimum below the share")
+        << std::vector<ColumnWidth>{{100}, {100, true, true, 50}, {200}} << 400 << Widths{100, 100, 200};
+    QTest::newRow("minimum of the last column")
+        << std::vector<ColumnWidth>{{100}, {100}, {100, true, true, 150}} << 300 << Widths{75, 75, 150};
+    QTest::newRow("one pinned pins the next")
+        << std::vector<ColumnWidth>{{10, true, true, 100}, {100, true, true, 80}, {200}} << 300
+        << Widths{100, 80, 120};
+    QTest::newRow("minimums beyond the room")
+        << std::vector<ColumnWidth>{{100, true, true, 250}, {100, true, true, 150}} << 300
+        << Widths{250, 150};
+    QTest::newRow("no room left keeps minimums")
+        << std::vector<ColumnWidth>{{300, false}, {70, true, true, 90}} << 200 << Widths{300, 90};
 }
 
 void TestReportLayout::shareWidths()
@@ -60,8 +77,33 @@ void TestReportLayout::shareWidths()
 void TestReportLayout::rowHeight()
 {
     QCOMPARE(RowHeightFor(13, 28), 28);
-    QCOMPARE(RowHeightFor(30, 28), 36);
+    QCOMPARE(RowHeightFor(30, 28), 34);
+    QCOMPARE(RowHeightFor(20, 24), 24);
+    QCOMPARE(RowHeightFor(21, 24), 25);
     QCOMPARE(RowHeightFor(26, 32), 32);
+}
+
+void TestReportLayout::captionFits_data()
+{
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<int>("cellWidth");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("narrower") << 50 << 100 << true;
+    QTest::newRow("exactly the room") << 100 - 2 * kCellPadding << 100 << true;
+    QTest::newRow("one pixel over") << 101 - 2 * kCellPadding << 100 << false;
+    QTest::newRow("wider than the cell") << 150 << 100 << false;
+    QTest::newRow("empty text, no room") << 0 << 0 << false;
+}
+
+void TestReportLayout::captionFits()
+{
+    QFETCH(int, textWidth);
+    QFETCH(int, cellWidth);
+    QFETCH(bool, fits);
+    QCOMPARE(CaptionFits(textWidth, cellWidth), fits);
+    // A column as wide as ColumnWidthFor gives always shows the text whole.
+    QVERIFY(CaptionFits(textWidth, ColumnWidthFor(textWidth)));
+    QVERIFY(!CaptionFits(textWidth + 1, ColumnWidthFor(textWidth)));
 }
 
 void TestReportLayout::captionRect_data()

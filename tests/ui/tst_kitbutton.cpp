@@ -2,10 +2,14 @@
 #include "app/SectionButton.h"
 #include "res/Resources.h"
 #include "ui/BitmapButton.h"
+#include "ui/FocusMark.h"
 #include "ui/KitButton.h"
+#include "ui/SectionPane.h"
 
+#include <QCheckBox>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QRadioButton>
 #include <QTest>
 
 using namespace keld;
@@ -66,6 +70,10 @@ private Q_SLOTS:
     void sectionButtonFace();
     void resourcesHaveTheirSizes_data();
     void resourcesHaveTheirSizes();
+    void focusMarkContrast_data();
+    void focusMarkContrast();
+    void focusMarkShows_data();
+    void focusMarkShows();
 };
 
 void TestKitButton::imageAtOwnSize_data()
@@ -218,6 +226,97 @@ void TestKitButton::resourcesHaveTheirSizes()
     const auto format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     QCOMPARE(p.toImage().convertToFormat(format), QImage(u":/keld/%1.png"_s.arg(id)).convertToFormat(format));
     QVERIFY(!AppIcon().pixmap(32, 32).isNull());
+}
+
+// The mark stands out against every colour it is drawn on: the pane, the faces of the kit and
+// section buttons, the sign-in pane's black, and the extremes.
+void TestKitButton::focusMarkContrast_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::newRow("pane") << QColor(32, 64, 128);
+    QTest::newRow("kit face top") << QColor(250, 251, 253);
+    QTest::newRow("kit face bottom") << QColor(222, 228, 238);
+    QTest::newRow("mileage red") << QColor(234, 89, 89);
+    QTest::newRow("payment green") << QColor(47, 157, 39);
+    QTest::newRow("order blue") << QColor(31, 80, 181);
+    QTest::newRow("coupon yellow") << QColor(224, 185, 79);
+    QTest::newRow("mid grey") << QColor(118, 118, 118);
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white);
+}
+
+void TestKitButton::focusMarkContrast()
+{
+    QFETCH(QColor, background);
+    QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+    QCOMPARE(ContrastRatio(background, background), 1.0);
+    QVERIFY2(ContrastRatio(FocusMarkColour(background), background) >= 4.5,
+             qPrintable(QString::number(ContrastRatio(FocusMarkColour(background), background))));
+}
+
+// Every kind of control that takes the focus shows a mark when it has it: enough pixels change,
+// each by a contrast of at least 3 to what was there before.
+void TestKitButton::focusMarkShows_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"kit button", "flat icon button", "method button", "bitmap button",
+                             "section button", "radio button", "check box"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestKitButton::focusMarkShows()
+{
+    QFETCH(QString, kind);
+    FocusStyle style; // what the program installs for Qt's own controls
+    Host host;
+    auto* elsewhere = new QWidget(&host.widget);
+    elsewhere->setGeometry(0, 110, 4, 4);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    QWidget* control = nullptr;
+    if (kind == u"bitmap button") {
+        auto* b = new BitmapButton(&host.widget);
+        b->LoadBitmaps(ResourcePixmap(kBitmapLoginUp), ResourcePixmap(kBitmapLoginDown));
+        b->SizeToContent();
+        b->move(10, 10);
+        control = b;
+    } else if (kind == u"section button") {
+        control = new SectionButton(u"쿠폰조회"_s, SectionColour(kSectionCoupon), &host.widget);
+        control->setGeometry(10, 10, 150, 80);
+    } else if (kind == u"radio button" || kind == u"check box") {
+        control = kind == u"radio button" ? static_cast<QWidget*>(new QRadioButton(u"자동"_s, &host.widget))
+                                          : new QCheckBox(u"아이디 저장"_s, &host.widget);
+        control->setStyle(&style);
+        QPalette pal = control->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        control->setPalette(pal);
+        control->setGeometry(10, 10, 120, 24);
+    } else {
+        auto* b = new KitButton(kind == u"kit button" ? u"조회"_s : QString(), &host.widget);
+        if (kind == u"flat icon button") {
+            b->SetFlatStyle(true);
+            b->SetImage(ResourcePixmap(kImageRefresh));
+        } else if (kind == u"method button") {
+            b->setText(u"카드"_s);
+            b->setCheckable(true);
+            b->setChecked(true);
+        }
+        b->setGeometry(10, 10, 70, 56);
+        control = b;
+    }
+    host.widget.show();
+    QVERIFY(QTest::qWaitForWindowActive(&host.widget));
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(elsewhere->hasFocus());
+    const QImage before = host.grab();
+    control->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->hasFocus());
+    const QImage after = host.grab();
+    int marked = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (ContrastRatio(after.pixelColor(x, y), before.pixelColor(x, y)) >= 3)
+                ++marked;
+    QVERIFY2(marked >= 60, qPrintable(u"%1 pixels mark the focus"_s.arg(marked)));
 }
 
 QTEST_MAIN(TestKitButton)

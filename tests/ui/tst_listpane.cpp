@@ -175,7 +175,7 @@ void TestListPaneKit::builtOnTheKit()
         QVERIFY(column->IsSortable() && column->IsAutoSize() && column->IsVisible());
     }
     QVERIFY(report->IsAutoColumnSizing());
-    QCOMPARE(report->GetMinimumRowHeight(), 28);
+    QCOMPARE(report->GetMinimumRowHeight(), 24);
 
     QCOMPARE(m_pane->m_btnSearch->objectName(), u"1010"_s);
     QVERIFY(m_pane->m_btnSearch->FlatStyle());
