@@ -37,6 +37,12 @@ public:
     void AddBound(SQLWCHAR* buffer, SQLLEN* indicator);
     const SQLWCHAR* EndArgs();
 
+    // The call changes nothing on the server (a list, a search, a check). When its connection turns
+    // out to be lost as it is sent (the server ended the session or restarted since the connection
+    // was last used), it is sent once more over a fresh connection, and only a second failure is
+    // shown. A write is never sent twice: whether it took effect is not known.
+    void MarkReadOnly() { m_bReadOnly = true; }
+
     BOOL Connect();
     SQLRETURN Execute();
     SQLRETURN Fetch();
@@ -66,6 +72,11 @@ private:
     void beginArgument();
     void addNumber(int value);
     void addQuoted(const QString& text, bool secret);
+    BOOL connect(bool probeFirst);
+    SQLRETURN run(const QString& text, bool& cut);
+    // Moves the call to a fresh connection: the lost one is retired, the statement's bindings go to
+    // a statement on the new one. False when no connection could be made (its diagnostics shown).
+    bool reconnect();
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
     // The box of a call the server left unanswered for that many seconds, after prefix.
@@ -78,6 +89,8 @@ private:
     QString hidePassword(QString text) const;
 
     bool m_bExecuted = false; // the statement has run once: a cursor may be left open
+    bool m_bReadOnly = false; // MarkReadOnly
+    bool m_bLost = false;     // the connection was found lost or cut: it never goes back to the pool
     QString m_strShown;       // mirror of m_pszText with secret arguments masked
     QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
     QString m_strPassword;    // the connection password, hidden from diagnostic texts

@@ -30,6 +30,7 @@ SignInAnswer CheckPartner(const QString& id, const QString& password)
     SQLLEN nMessage = 0;
     SignInAnswer answer;
     CDbQuery query(u"xf_Login_Check_Partner"_s);
+    query.MarkReadOnly();
     query.AddText(id);
     query.AddSecret(password);
     query.AddBound(szMessage, &nMessage);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QThread>
 
 namespace keld::test {
 
@@ -95,6 +96,9 @@ void UseInSettings()
 void Reset()
 {
     run({QStringLiteral("reset"), dir()});
+    // The reset ended every pooled connection. A connection that came back to the pool less than
+    // 100 ms ago is used without being tried first: the next test's first call must not meet one.
+    QThread::msleep(110);
 }
 
 QString Psql(const QString& sql)
