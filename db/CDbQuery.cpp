@@ -199,11 +199,12 @@ QString CDbQuery::hideSecrets(QString text) const
 
 QString CDbQuery::hidePassword(QString text) const
 {
-    QString literal = m_strPassword;
+    const QString password = m_settings.Password();
+    QString literal = password;
     literal.replace(u'\'', u"''"_s);
-    if (literal != m_strPassword)
+    if (literal != password)
         text = maskSecret(text, literal);
-    return maskSecret(text, m_strPassword);
+    return maskSecret(text, password);
 }
 
 void CDbQuery::AddText(const QString& text)
@@ -249,7 +250,8 @@ BOOL CDbQuery::Connect()
 
 BOOL CDbQuery::connect(bool probeFirst)
 {
-    const keld::DbSettings settings = keld::DbSettings::Load();
+    m_settings = keld::DbSettings::Load();
+    const keld::DbSettings& settings = m_settings;
     hEnv = keld::CallEnvironment(settings.pooling);
     if (!hEnv)
         return FALSE;
@@ -262,7 +264,6 @@ BOOL CDbQuery::connect(bool probeFirst)
     };
 
     const QString connection = settings.ConnectionString();
-    m_strPassword = settings.Password();
     m_nQueryTimeout = settings.queryTimeout;
     // A pooled connection that died in the pool is held until a live one is found, so that the
     // pool cannot hand it back meanwhile, and then retired for good. After a restart of the server

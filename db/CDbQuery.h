@@ -3,6 +3,7 @@
 // call escape with the arguments written as literals ("{ call name(1,'text',?)}"); the caller binds
 // its result columns on hStmt, numbering them from m_nColumn, executes and fetches. Diagnostics are
 // shown to the user through the message function, captioned "진단 정보".
+#include "db/DbSettings.h"
 #include "db/Odbc.h"
 
 #include <QString>
@@ -88,11 +89,11 @@ private:
     // The connection's password where it stands as a value, as sent or written as a literal.
     QString hidePassword(QString text) const;
 
-    bool m_bExecuted = false; // the statement has run once: a cursor may be left open
-    bool m_bReadOnly = false; // MarkReadOnly
-    bool m_bLost = false;     // the connection was found lost or cut: it never goes back to the pool
-    QString m_strShown;       // mirror of m_pszText with secret arguments masked
-    QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
-    QString m_strPassword;    // the connection password, hidden from diagnostic texts
-    int m_nQueryTimeout = 30; // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
+    bool m_bExecuted = false;    // the statement has run once: a cursor may be left open
+    bool m_bReadOnly = false;    // MarkReadOnly
+    bool m_bLost = false;        // the connection was found lost or cut: it never goes back to the pool
+    QString m_strShown;          // mirror of m_pszText with secret arguments masked
+    QStringList m_secrets;       // secret arguments of this call, masked in every diagnostic text
+    keld::DbSettings m_settings; // as connected: its password is hidden from diagnostic texts
+    int m_nQueryTimeout = 30;    // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
 };
