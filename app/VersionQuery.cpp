@@ -18,6 +18,7 @@ VersionInfo QueryVersion(IClock* clock)
     bool fetchedRow = false;
     {
         CDbQuery query(QStringLiteral("xf_VersionGet"));
+        query.MarkReadOnly();
         query.AddText(QString::fromLatin1(kProductCode));
         ColumnBinder bind(query);
         bind.Short(version, versionInd);

@@ -4,7 +4,8 @@
 //
 // Each CDbQuery side runs in a worker process of its own (PoolingIni.h) (this program again, with --worker),
 // started once and driven over its standard input in rounds that alternate with the floor's, so that all
-// three see the same load.
+// three see the same load. Last, the pooled worker makes 10,000 more calls and reports how much its
+// resident set grew per call.
 #include "BenchDatabase.h"
 #include "PlainOdbc.h"
 #include "PoolingIni.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kCalls = 1000;
 constexpr int kRounds = 10;
 constexpr int kWarmUp = 20;
+constexpr int kGrowthCalls = 10000;
 
 struct Version
 {
@@ -68,8 +70,21 @@ int onOpenConnection(PlainOdbc& odbc)
     return v.version;
 }
 
+// The resident set of this process in bytes (Linux; 0 elsewhere).
+long long residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 // The worker: answers each line "N" with the nanoseconds that N calls took, or -1 when a call
-// did not read the version.
+// did not read the version, and the line "growth" with the bytes its resident set grew per call
+// over kGrowthCalls calls.
 int worker()
 {
     const BenchDatabase database;
@@ -80,6 +95,14 @@ int worker()
         throughDbQuery();
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line == "growth") {
+            const long long before = residentBytes();
+            for (int i = 0; i < kGrowthCalls; ++i)
+                throughDbQuery();
+            std::printf("%lld\n", (residentBytes() - before) / kGrowthCalls);
+            std::fflush(stdout);
+            continue;
+        }
         const int n = std::stoi(line);
         QElapsedTimer timer;
         timer.start();
@@ -114,16 +137,20 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     // Nanoseconds for n calls; negative on failure.
-    qint64 Run(int n)
+    qint64 Run(int n) { return Ask(QByteArray::number(n)); }
+    // Bytes of growth per call over a long series.
+    qint64 Growth() { return Ask("growth"); }
+
+private:
+    qint64 Ask(const QByteArray& line)
     {
-        m_process.write(QByteArray::number(n) + '\n');
+        m_process.write(line + '\n');
         while (!m_process.canReadLine())
             if (!m_process.waitForReadyRead(600000))
                 return -1;
         return m_process.readLine().trimmed().toLongLong();
     }
 
-private:
     QProcess m_process;
 };
 
@@ -190,6 +217,7 @@ int main(int argc, char** argv)
     report("CDbQuery, the driver manager's pool:", pooledNs);
     report("floor, plain ODBC on one open connection:", floorNs);
     std::printf("speedup: %.1f\n", static_cast<double>(perCallNs) / static_cast<double>(pooledNs));
+    std::printf("bytes per call: %lld\n", static_cast<long long>(pooled.Growth()));
     std::printf("ratio: %.3f\n", static_cast<double>(pooledNs) / static_cast<double>(floorNs));
     return 0;
 }

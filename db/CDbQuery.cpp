@@ -1,6 +1,7 @@
 #include "db/CDbQuery.h"
 
 #include "base/Message.h"
+#include "db/CallHandles.h"
 #include "db/ConnectionPool.h"
 #include "db/DbSettings.h"
 #include "db/OleDate.h"
@@ -202,11 +203,12 @@ QString CDbQuery::hideSecrets(QString text) const
 
 QString CDbQuery::hidePassword(QString text) const
 {
-    QString literal = m_strPassword;
+    const QString password = m_settings.Password();
+    QString literal = password;
     literal.replace(u'\'', u"''"_s);
-    if (literal != m_strPassword)
+    if (literal != password)
         text = maskSecret(text, literal);
-    return maskSecret(text, m_strPassword);
+    return maskSecret(text, password);
 }
 
 void CDbQuery::AddText(const QString& text)
@@ -274,26 +276,25 @@ QString CDbQuery::ShownCallText() const
 
 BOOL CDbQuery::Connect()
 {
-    const keld::DbSettings settings = keld::DbSettings::Load();
-    keld::SetUpConnectionPooling(settings.pooling); // before the process's first environment
-    if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &hEnv) != SQL_SUCCESS) {
-        hEnv = SQL_NULL_HENV;
+    return connect(false);
+}
+
+BOOL CDbQuery::connect(bool probeFirst)
+{
+    m_settings = keld::DbSettings::Load();
+    const keld::DbSettings& settings = m_settings;
+    hEnv = keld::CallEnvironment(settings.pooling);
+    if (!hEnv)
         return FALSE;
-    }
     auto fail = [this] {
         if (hDbc)
-            SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
+            keld::GiveBackConnectionHandle(hDbc);
         hDbc = SQL_NULL_HDBC;
-        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
         hEnv = SQL_NULL_HENV;
         return FALSE;
     };
-    if (!SQL_SUCCEEDED(SQLSetEnvAttr(hEnv, SQL_ATTR_ODBC_VERSION,
-                                     reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0)))
-        return fail();
 
     const QString connection = settings.ConnectionString();
-    m_strPassword = settings.Password();
     m_nQueryTimeout = settings.queryTimeout;
     // A pooled connection that died in the pool is held until a live one is found, so that the
     // pool cannot hand it back meanwhile, and then retired for good. After a restart of the server
@@ -306,8 +307,8 @@ BOOL CDbQuery::Connect()
         dead.clear();
     };
     for (int attempt = 1;; ++attempt) {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, hEnv, &hDbc))) {
-            hDbc = SQL_NULL_HDBC;
+        hDbc = keld::TakeConnectionHandle(hEnv);
+        if (!hDbc) {
             releaseDead();
             return fail();
         }
@@ -329,12 +330,13 @@ BOOL CDbQuery::Connect()
         }
         if (!settings.pooling || attempt == kAttempts)
             break;
-        const keld::Liveness liveness =
-            keld::CheckConnection(hDbc, settings.queryTimeout, settings.loginTimeout, attempt > 1);
+        const keld::Liveness liveness = keld::CheckConnection(
+            hDbc, settings.queryTimeout, settings.loginTimeout, probeFirst || attempt > 1);
         if (liveness == keld::Liveness::Alive)
             break;
         if (liveness == keld::Liveness::Silent) {
-            SQLDisconnect(hDbc);
+            dead.push_back(hDbc); // its connection was cut
+            hDbc = SQL_NULL_HDBC;
             releaseDead();
             reportNoAnswer(QString(), settings.loginTimeout);
             return fail();
@@ -369,6 +371,17 @@ bool readDiag(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, DiagRecord
     out.state = fromSql(state);
     out.text = fromSql(text.data());
     return true;
+}
+
+// Whether a statement failed because its connection is gone: the server ended the session
+// (57P01 and its kind) or the link broke (class 08).
+bool connectionLost(SQLHSTMT stmt)
+{
+    DiagRecord record;
+    for (SQLSMALLINT i = 1; i <= 3 && readDiag(SQL_HANDLE_STMT, stmt, i, record); ++i)
+        if (record.state.startsWith(u"08"_s) || record.state.startsWith(u"57P0"_s))
+            return true;
+    return false;
 }
 
 int diagCount(SQLSMALLINT type, SQLHANDLE handle)
@@ -429,6 +442,44 @@ void CDbQuery::reportNoAnswer(const QString& prefix, int seconds)
         kDiagCaption, keld::MessageIcon::None);
 }
 
+SQLRETURN CDbQuery::run(const QString& text, bool& cut)
+{
+    SQLSetStmtAttr(hStmt, SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_nQueryTimeout)), SQL_IS_UINTEGER);
+    // The driver ends the wait itself at the query timeout; this is for a server that hangs.
+    const keld::WaitLimit limit(m_nQueryTimeout + kLimitGrace);
+    const SQLRETURN rc =
+        SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))), SQL_NTS);
+    cut = rc == SQL_ERROR && limit.Cut();
+    m_bLost = m_bLost || cut || (rc == SQL_ERROR && connectionLost(hStmt));
+    return rc;
+}
+
+bool CDbQuery::reconnect()
+{
+    const SQLHSTMT lostStmt = hStmt;
+    const SQLHDBC lostDbc = hDbc;
+    hStmt = SQL_NULL_HSTMT;
+    hDbc = SQL_NULL_HDBC;
+    m_bConnected = 0;
+    m_bLost = false;
+    // Any pooled connection may have died with this one: the new one is tried first in any case.
+    const bool connected = connect(true);
+    if (connected && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt))) {
+        for (const SQLINTEGER descriptor :
+             {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_PARAM_DESC}) {
+            SQLHDESC from = SQL_NULL_HDESC;
+            SQLHDESC to = SQL_NULL_HDESC;
+            if (SQL_SUCCEEDED(SQLGetStmtAttr(lostStmt, descriptor, &from, 0, nullptr)) &&
+                SQL_SUCCEEDED(SQLGetStmtAttr(hStmt, descriptor, &to, 0, nullptr)))
+                SQLCopyDesc(from, to);
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, lostStmt);
+    keld::RetireDeadConnection(lostDbc);
+    return connected;
+}
+
 SQLRETURN CDbQuery::Execute()
 {
     EndArgs();
@@ -436,18 +487,14 @@ SQLRETURN CDbQuery::Execute()
     // A statement reused for the next call of a series may still hold the previous cursor.
     if (m_bExecuted)
         SQLFreeStmt(hStmt, SQL_CLOSE);
-    SQLSetStmtAttr(hStmt, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_nQueryTimeout)), SQL_IS_UINTEGER);
-    SQLRETURN rc = SQL_ERROR;
-    bool cut = false;
-    {
-        // The driver ends the wait itself at the query timeout; this is for a server that hangs.
-        const keld::WaitLimit limit(m_nQueryTimeout + kLimitGrace);
-        rc = SQLExecDirectW(hStmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(text))),
-                            SQL_NTS);
-        cut = rc == SQL_ERROR && limit.Cut();
-    }
     m_bExecuted = true;
+    bool cut = false;
+    SQLRETURN rc = run(text, cut);
+    if (m_bLost && !cut && m_bReadOnly) {
+        if (!reconnect())
+            return rc;
+        rc = run(text, cut);
+    }
     if (cut)
         reportNoAnswer(u"{ call "_s + ShownCallText() + u"} "_s, m_nQueryTimeout + kLimitGrace);
     else if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_INVALID_HANDLE)
@@ -485,16 +532,19 @@ void CDbQuery::Release()
     m_nCapacity = 0;
     if (!m_bConnected)
         return;
-    if (hDbc) {
+    // The statement goes first: left to the disconnect, it would leave driver-manager state behind.
+    if (hStmt) {
+        SQLFreeHandle(SQL_HANDLE_STMT, hStmt);
+        hStmt = SQL_NULL_HSTMT;
+    }
+    if (hDbc && m_bLost) {
+        keld::RetireDeadConnection(hDbc);
+    } else if (hDbc) {
         keld::NoteReleased(hDbc);
         SQLDisconnect(hDbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, hDbc);
-        hDbc = SQL_NULL_HDBC;
+        keld::GiveBackConnectionHandle(hDbc);
     }
-    if (hEnv) {
-        SQLFreeHandle(SQL_HANDLE_ENV, hEnv);
-        hEnv = SQL_NULL_HENV;
-    }
-    hStmt = SQL_NULL_HSTMT;
+    hDbc = SQL_NULL_HDBC;
+    hEnv = SQL_NULL_HENV; // shared by every call
     m_bConnected = 0;
 }

@@ -4,6 +4,7 @@
 // parameters, which travel apart from it; the caller binds its result columns on hStmt, numbering
 // them from m_nColumn, executes and fetches. Diagnostics are shown to the user through the message
 // function, captioned "진단 정보".
+#include "db/DbSettings.h"
 #include "db/Odbc.h"
 
 #include <QString>
@@ -46,6 +47,12 @@ public:
     void AddBound(SQLWCHAR* buffer, SQLLEN* indicator);
     const SQLWCHAR* EndArgs();
 
+    // The call changes nothing on the server (a list, a search, a check). When its connection turns
+    // out to be lost as it is sent (the server ended the session or restarted since the connection
+    // was last used), it is sent once more over a fresh connection, and only a second failure is
+    // shown. A write is never sent twice: whether it took effect is not known.
+    void MarkReadOnly() { m_bReadOnly = true; }
+
     BOOL Connect();
     SQLRETURN Execute();
     SQLRETURN Fetch();
@@ -76,6 +83,11 @@ private:
     void addNumber(int value);
     void addQuoted(const QString& text, bool secret);
     void addParam(const QString& text, int maxChars, bool secret);
+    BOOL connect(bool probeFirst);
+    SQLRETURN run(const QString& text, bool& cut);
+    // Moves the call to a fresh connection: the lost one is retired, the statement's bindings go to
+    // a statement on the new one. False when no connection could be made (its diagnostics shown).
+    bool reconnect();
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
     // The box of a call the server left unanswered for that many seconds, after prefix.
@@ -87,11 +99,13 @@ private:
     // The connection's password where it stands as a value, as sent or written as a literal.
     QString hidePassword(QString text) const;
 
-    bool m_bExecuted = false; // the statement has run once: a cursor may be left open
-    QString m_strShown;       // mirror of m_pszText with secret arguments masked
-    QStringList m_secrets;    // secret arguments of this call, masked in every diagnostic text
-    QString m_strPassword;    // the connection password, hidden from diagnostic texts
-    int m_nQueryTimeout = 30; // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
+    bool m_bExecuted = false;    // the statement has run once: a cursor may be left open
+    bool m_bReadOnly = false;    // MarkReadOnly
+    bool m_bLost = false;        // the connection was found lost or cut: it never goes back to the pool
+    QString m_strShown;          // mirror of m_pszText with secret arguments masked
+    QStringList m_secrets;       // secret arguments of this call, masked in every diagnostic text
+    keld::DbSettings m_settings; // as connected: its password is hidden from diagnostic texts
+    int m_nQueryTimeout = 30;    // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
 
     // The values of the input parameters of the call and their lengths in bytes, where the driver
     // reads them at execute time (a deque does not move its elements as it grows).

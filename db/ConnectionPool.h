@@ -36,8 +36,8 @@ Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool fo
 // not close it: unixODBC puts every released connection back into its pool and hands it out again
 // without asking whether it died (and psqlODBC, asked through SQL_ATTR_CONNECTION_DEAD, often says
 // it did not), so every later connect would meet it again, one more after each restart of the
-// server, and past the attempts a connect makes one would be used. The handle (and the
-// environment it was allocated on) stays allocated for the life of the process.
+// server, and past the attempts a connect makes one would be used. The handle stays allocated and
+// connected for the life of the process.
 void RetireDeadConnection(SQLHDBC dbc);
 
 // Notes that the connection goes back to the pool now.

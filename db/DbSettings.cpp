@@ -2,11 +2,15 @@
 
 #include "base/Settings.h"
 
-#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <mutex>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +40,32 @@ int seconds(const QSettings& settings, const char* key, int defaultValue)
     return ok && value >= 1 && value <= 600 ? value : defaultValue;
 }
 
+// What shows that a settings file changed: its time of change and its size. On Linux one status
+// query, with no time zone to look up (this runs for every call).
+struct FileStamp
+{
+    bool exists = false;
+    qint64 modified = 0;
+    qint64 size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const QString& file)
+{
+#ifdef Q_OS_LINUX
+    struct stat status = {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &status) != 0)
+        return {};
+    return {true, qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            qint64(status.st_size)};
+#else
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.exists()) // a registry store is no file
+        return {};
+    return {true, info.lastModified().toMSecsSinceEpoch(), info.size()};
+#endif
+}
+
 // The settings last read, with what they were read from. Opening the store costs more than a
 // pooled call's connect, so a settings file that has not changed since is not read again.
 struct Cache
@@ -44,8 +74,7 @@ struct Cache
     bool valid = false;
     unsigned long long generation = 0;
     QString file;
-    QDateTime modified;
-    qint64 size = 0;
+    FileStamp stamp;
     DbSettings settings;
 };
 
@@ -59,8 +88,7 @@ bool unchanged(const Cache& cache)
 {
     if (!cache.valid || cache.generation != SettingsGeneration())
         return false;
-    const QFileInfo file(cache.file); // a registry store is no file: read every time
-    return file.exists() && file.lastModified() == cache.modified && file.size() == cache.size;
+    return stampOf(cache.file) == cache.stamp; // a registry store is no file: read every time
 }
 
 } // namespace
@@ -76,13 +104,12 @@ DbSettings DbSettings::Load()
     const unsigned long long generation = SettingsGeneration();
     QString file;
     const DbSettings s = Read(&file);
-    const QFileInfo info(file);
+    const FileStamp stamp = stampOf(file);
     std::lock_guard lock(cache.mutex);
-    cache.valid = info.exists();
+    cache.valid = stamp.exists;
     cache.generation = generation;
     cache.file = file;
-    cache.modified = info.lastModified();
-    cache.size = info.size();
+    cache.stamp = stamp;
     cache.settings = s;
     return s;
 }

@@ -27,6 +27,7 @@ struct Limit
     Clock::time_point start;
     Clock::time_point deadline; // of the next look at the connections
     unsigned limitMs = 0;
+    bool looking = false; // its connections are being looked at (and maybe shut down) now
     bool cut = false;
 };
 
@@ -69,10 +70,16 @@ public:
         return cut;
     }
 
+    // A call whose wait ended because its connection was shut down may ask before the look that
+    // shut it down is over: the answer waits for the look's verdict.
     bool IsCut(unsigned long long id)
     {
-        std::lock_guard lock(m_mutex);
-        const auto it = m_limits.find(id);
+        std::unique_lock lock(m_mutex);
+        auto it = m_limits.find(id);
+        while (it != m_limits.end() && it->second.looking) {
+            m_looked.wait(lock);
+            it = m_limits.find(id);
+        }
         return it != m_limits.end() && it->second.cut;
     }
 
@@ -105,16 +112,21 @@ private:
             const auto sinceMs = static_cast<unsigned>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - due->second.start).count() + 50);
             due->second.deadline = now + kLookAgain;
+            due->second.looking = true;
             lock.unlock();
             const int cut = CutStalledConnections(silentMs, sinceMs);
             lock.lock();
-            if (const auto it = m_limits.find(id); it != m_limits.end() && cut > 0)
-                it->second.cut = true;
+            if (const auto it = m_limits.find(id); it != m_limits.end()) {
+                it->second.looking = false;
+                it->second.cut = it->second.cut || cut > 0;
+            }
+            m_looked.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_looked;
     std::map<unsigned long long, Limit> m_limits;
     Clock::time_point m_earliest = Clock::time_point::max();
     unsigned long long m_next = 1;

@@ -17,7 +17,9 @@ public:
     WaitLimit(const WaitLimit&) = delete;
     WaitLimit& operator=(const WaitLimit&) = delete;
 
-    // True once the limit passed and a stalled connection was shut down for it.
+    // True once the limit passed and a stalled connection was shut down for it. Asked while the
+    // watchdog is looking at the connections for it, the answer waits for the look's end: a call
+    // whose connection it has just shut down learns so every time.
     bool Cut() const;
 
 private:

@@ -25,6 +25,7 @@ int LoadRows(CReportControl* report, const QString& procedure,
     int loaded = 0;
     {
         CDbQuery query(procedure);
+        query.MarkReadOnly();
         if (addArguments)
             addArguments(query);
         BindRow(row, query);

@@ -31,6 +31,7 @@ SignInAnswer CheckPartner(const QString& id, const QString& password)
     SQLLEN nMessage = 0;
     SignInAnswer answer;
     CDbQuery query(u"xf_Login_Check_Partner"_s);
+    query.MarkReadOnly();
     // ID and password travel as parameters, so the server's views of its statements, which keep
     // showing a pooled connection's last statement while it idles, never hold the password.
     query.AddTextParam(id, kMaxLoginIdChars);

@@ -163,6 +163,7 @@ void CAutoDong::SearchCustomer(const QString& text)
     keld::ClearRow(row);
     {
         CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s);
+        query.MarkReadOnly();
         const keld::Shop& shop = keld::HostShop(this);
         query.AddInt(shop.nGroupId);
         query.AddInt(shop.nPartnerId);

@@ -29,10 +29,14 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
+#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace keld;
 using namespace keld::test;
@@ -125,6 +129,10 @@ private Q_SLOTS:
     void submitSeriesInterrupted();
     void transferIsAllOrNothing_data();
     void transferIsAllOrNothing();
+    void frozenAfterIdle_data();
+    void frozenAfterIdle();
+    void frozenDuringCall_data();
+    void frozenDuringCall();
 
 private:
     void addFaultRows(const QString& operation, bool withRestart = true);
@@ -606,6 +614,119 @@ SELECT chains.unbroken
     const int added = end.value(3).toInt() - start.value(3).toInt();
     QVERIFY2(added == 0 || (added == 1 && moment.startsWith(u"paused"_s)),
              qPrintable(QString::number(added)));
+}
+
+// --- a frozen server, again and again ------------------------------------------------------------
+// The watchdog's verdict on a wait it cut must reach the caller every time: read a moment too
+// early, a cut connection looked dead rather than silent and cost a second full wait (or showed
+// the driver's text). Each row repeats its case.
+
+constexpr int kFrozenTries = 5;
+
+// Sockets opened after the call's connection: the watchdog's look goes on over them after it shut
+// that connection down, as in a client with many open files and sockets, and the caller wakes
+// meanwhile.
+class ManySockets
+{
+public:
+    ManySockets()
+    {
+        for (int& fd : m_fds)
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    }
+    ~ManySockets()
+    {
+        for (int fd : m_fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    ManySockets(const ManySockets&) = delete;
+    ManySockets& operator=(const ManySockets&) = delete;
+
+private:
+    std::array<int, 2000> m_fds{};
+};
+// Past the wait itself: ample for a busy machine, well short of a second wait (a new connection's
+// login timeout is 2 s at the least).
+constexpr qint64 kFrozenSlackMs = 1500;
+
+QString noAnswerText(int seconds)
+{
+    return u"SQLSTATE:HYT00, NativeError:0, 진단정보:데이터베이스 서버가 %1초 동안 응답하지 않았습니다."_s
+        .arg(seconds);
+}
+
+void TestDbFaults::frozenAfterIdle_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("today's orders, server frozen after the connection idled") << false;
+    QTest::newRow("an order, server frozen after the connection idled") << true;
+}
+
+void TestDbFaults::frozenAfterIdle()
+{
+    // The pooled connection has been idle for more than 100 ms: it is tried before the call, and
+    // the try meets the frozen server. The connect ends at the login timeout with the client's text.
+    QFETCH(bool, write);
+    CChildOrder* pane = orderPane();
+    pane->m_nCalls = 1;
+    pane->m_strMemo = u"장애 시험"_s;
+    pane->UpdateData(false);
+    const int before = orderCount();
+    for (int i = 1; i <= kFrozenTries; ++i) {
+        pane->OnSearch(); // leaves a live pooled connection
+        QVERIFY(pane->m_wndReport->GetRowCount() > 0);
+        RefDb::Pause();
+        QTest::qWait(150);
+        m_fixture->messages.clear();
+        Seen seen;
+        {
+            const ManySockets sockets;
+            seen = run([&] { write ? pane->OnSubmit() : pane->OnSearch(); });
+        }
+        RefDb::Start();
+        const QString what = u"try %1: %2 ms, "_s.arg(i).arg(seen.ms);
+        QVERIFY2(seen.boxes.size() == 1 && seen.boxes.constFirst().text == noAnswerText(kWaitSeconds),
+                 qPrintable(what + m_fixture->messages.texts().join(u'\n')));
+        QVERIFY2(seen.ms < kWaitSeconds * 1000 + kFrozenSlackMs, qPrintable(what));
+    }
+    QCOMPARE(orderCount(), before);
+}
+
+void TestDbFaults::frozenDuringCall_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::newRow("today's orders, server frozen before the call")
+        << u"xf_Partner_TodayOrderGet_PartnerWeb"_s;
+    QTest::newRow("a cancel, server frozen before the call") << u"xf_OrderDel_PartnerWeb"_s;
+}
+
+void TestDbFaults::frozenDuringCall()
+{
+    // The connection is made (and tried) while the server answers; it freezes before the call is
+    // sent. The call ends a second after the query timeout with the client's text.
+    QFETCH(QString, procedure);
+    for (int i = 1; i <= kFrozenTries; ++i) {
+        CDbQuery query(procedure);
+        QVERIFY(query.m_bConnected);
+        query.AddInt(10);
+        query.AddInt(1001);
+        query.AddInt(procedure.contains(u"OrderDel"_s) ? 0 : 255); // no order 0: nothing to cancel
+        RefDb::Pause();
+        m_fixture->messages.clear();
+        Seen seen;
+        {
+            const ManySockets sockets;
+            seen = run([&] { query.Execute(); });
+        }
+        RefDb::Start();
+        const QString what = u"try %1: %2 ms, "_s.arg(i).arg(seen.ms);
+        const QString expected =
+            u"{ call "_s + query.ShownCallText() + u"} "_s + noAnswerText(kWaitSeconds + 1);
+        QVERIFY2(seen.boxes.size() == 1 && seen.boxes.constFirst().text == expected,
+                 qPrintable(what + m_fixture->messages.texts().join(u'\n')));
+        QVERIFY2(seen.ms < (kWaitSeconds + 1) * 1000 + kFrozenSlackMs, qPrintable(what));
+    }
 }
 
 int main(int argc, char** argv)

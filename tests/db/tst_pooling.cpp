@@ -1,11 +1,15 @@
 // Connection reuse through the driver manager's pool (the reference database's odbcinst.ini turns
 // it on): calls share one server session, carry nothing from one call to the next, and a pooled
-// connection that died while it waited (the server restarted) never costs a call.
+// connection that died while it waited (the server restarted) never costs a call. Pooled calls
+// leave nothing behind in the process.
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/DbSettings.h"
+#include "db/WriteCall.h"
+#include "login/SignInCall.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QTest>
 #include <QThread>
 #include <memory>
@@ -27,6 +31,7 @@ struct Session
 Session session()
 {
     CDbQuery q(u"xf_test_session"_s);
+    q.MarkReadOnly();
     Session s;
     SQLINTEGER backend = 0;
     SQLWCHAR carried[1024] = {};
@@ -62,7 +67,41 @@ void workOfACounter()
     }
 }
 
+// The resident set of this process in KiB (Linux; -1 elsewhere).
+qint64 residentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool versionRead()
+{
+    CDbQuery q(u"xf_VersionGet"_s);
+    q.AddText(u"KELD"_s);
+    SQLSMALLINT version = 0;
+    SQLLEN indicator = 0;
+    SQLBindCol(q.hStmt, static_cast<SQLUSMALLINT>(q.m_nColumn++), SQL_C_SSHORT, &version, 0, &indicator);
+    if (SQL_SUCCEEDED(q.Execute()))
+        while (SQL_SUCCEEDED(q.Fetch())) {
+        }
+    return version > 0;
+}
+
+enum class Kind
+{
+    List,
+    SignIn,
+    Write,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class TestPooling : public QObject
 {
@@ -77,6 +116,9 @@ private Q_SLOTS:
     void connectionDeadInThePoolIsReplaced();
     void deadConnectionsDoNotPileUp_data();
     void deadConnectionsDoNotPileUp();
+    void connectionEndedJustAfterItsCall_data();
+    void connectionEndedJustAfterItsCall();
+    void pooledCallsDoNotGrowTheProcess();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -204,6 +246,103 @@ void TestPooling::deadConnectionsDoNotPileUp()
         QVERIFY2(after.answered && m_messages->messages().isEmpty(),
                  qPrintable(u"fault %1: "_s.arg(i) + m_messages->texts().join(u'\n')));
     }
+}
+
+void TestPooling::connectionEndedJustAfterItsCall_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("a list is sent again") << Kind::List;
+    QTest::newRow("the sign-in check is sent again") << Kind::SignIn;
+    QTest::newRow("a write is not") << Kind::Write;
+}
+
+void TestPooling::connectionEndedJustAfterItsCall()
+{
+    // The server ends the session of the connection the last call gave back, and the next call
+    // takes that connection at once, before the pool would try it again.
+    QFETCH(Kind, kind);
+    // A connection of its own, held open; every other connection is ended first, so that the one
+    // the next call gives back is the only one the pool holds.
+    CDbQuery terminate(u"pg_backend_pid"_s);
+    SQLINTEGER own = 0;
+    SQLLEN ownInd = 0;
+    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
+    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    RefDb::Psql(u"SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'Narev' "
+                "AND pid <> %1"_s.arg(own));
+    const int transfers = RefDb::Psql(u"SELECT count(*) FROM keld.mileage_transfers"_s).toInt();
+    const Session before = session();
+    QVERIFY(before.answered);
+    terminate.Begin(u"pg_terminate_backend"_s);
+    // Signalled at once: the process ends as soon as the next call reaches it. (Waiting until it
+    // has ended would take 100 ms.)
+    terminate.AddInt(before.backend);
+    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+
+    switch (kind) {
+    case Kind::List: {
+        // Sent once more over a fresh connection; the clerk sees nothing of it.
+        const Session after = session();
+        QVERIFY2(after.answered, qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY(after.backend != before.backend);
+        QCOMPARE(after.carried, before.carried);
+        QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        break;
+    }
+    case Kind::SignIn: {
+        // The output parameter and the row both arrive through the fresh connection.
+        const SignInAnswer answer = CheckPartner(u"demoshop"_s, u"demo1234"_s);
+        QVERIFY2(answer.accepted, qPrintable(m_messages->texts().join(u'\n')));
+        QCOMPARE(answer.shop.nPartnerId, 1001);
+        QCOMPARE(answer.message, CheckPartner(u"demoshop"_s, u"demo1234"_s).message);
+        QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        break;
+    }
+    case Kind::Write: {
+        // Sent once: it fails with the driver's diagnostics and says nothing about its outcome.
+        CDbQuery q(u"xf_App_Partner_MileageToCustomer"_s);
+        for (int argument : {10, 1001, 101, 5})
+            q.AddInt(argument);
+        WriteAnswer answer;
+        BindWriteAnswer(answer, q);
+        const WriteOutcome outcome = RunWriteCall(q, answer);
+        QCOMPARE(outcome.status, WriteStatus::Unknown);
+        QCOMPARE(outcome.failure, WriteFailure::Execute);
+        QCOMPARE(m_messages->messages().size(), 1);
+        QVERIFY2(m_messages->texts().constFirst().contains(u"SQLSTATE:57P01"_s) ||
+                     m_messages->texts().constFirst().contains(u"SQLSTATE:08"_s),
+                 qPrintable(m_messages->texts().join(u'\n')));
+        QCOMPARE(RefDb::Psql(u"SELECT count(*) FROM keld.mileage_transfers"_s).toInt(), transfers);
+        m_messages->clear();
+        break;
+    }
+    }
+    // The ended connection is gone for good: the next calls find live ones.
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(session().answered);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestPooling::pooledCallsDoNotGrowTheProcess()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident set grows regardless");
+#endif
+    if (residentKiB() < 0)
+        QSKIP("no /proc/self/status here");
+    // Each call used to leave ~20 KiB behind (a connection and environment handle of its own,
+    // whose character converters the driver manager never frees): 60 MiB over these calls.
+    constexpr int kWarmUp = 200, kCalls = 3000;
+    constexpr qint64 kBoundKiB = 3 * 1024; // about 1 KiB a call: the leak is twenty times that
+    for (int i = 0; i < kWarmUp; ++i)
+        QVERIFY(versionRead());
+    const qint64 before = residentKiB();
+    for (int i = 0; i < kCalls; ++i)
+        QVERIFY(versionRead());
+    const qint64 grown = residentKiB() - before;
+    QVERIFY2(grown < kBoundKiB, qPrintable(u"%1 KiB over %2 calls"_s.arg(grown).arg(kCalls)));
+    QVERIFY(m_messages->messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPooling)
