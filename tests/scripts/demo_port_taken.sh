@@ -22,6 +22,7 @@ fail() {
 # Holds PORT on 127.0.0.1: listening (taken for every client), or only bound (connections are
 # refused, yet no server can listen there).
 hold() {
+    rm -f "$work/holder" # a "ready" left by the last holder must not pass for this one's
     python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))
 if sys.argv[2] == "listen": s.listen()

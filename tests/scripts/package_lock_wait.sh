@@ -13,6 +13,8 @@ fail() {
 }
 # Holds a POSIX lock on the file, as apt and dpkg do, for $1 seconds.
 hold() {
+    # A "ready" left by the last holder must not pass for this one's.
+    rm -f "$lock.ready"
     python3 -c 'import fcntl, sys, time
 f = open(sys.argv[1], "w"); fcntl.lockf(f, fcntl.LOCK_EX); print("ready", flush=True)
 time.sleep(float(sys.argv[2]))' "$lock" "$1" >"$lock.ready" &
