@@ -14,7 +14,7 @@
 // by their connection string, keeps every counter's connection apart as its own process would.
 //
 //   bench_load [N] [--sign-in S] [--seconds S] [--pooling on|off]
-//                  (500 counters, sign-ins over 60 s, 120 s of steady work, pooling on)
+//                  (1,000 counters, sign-ins over 60 s, 120 s of steady work, pooling on)
 //
 // Prints the sign-in period's calls (p50 / p99 / max per procedure, then "sign-in p99: N ms"), the
 // steady work measured after the last sign-in (per procedure, and the errors), reconciles every
@@ -82,9 +82,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 constexpr int kCountersPerShop = 3;
 constexpr double kGoalMs = 250.0;
+constexpr int kShownKinds = 10;                                 // diagnostic texts printed at the end
 constexpr double kMinTypingSeconds = 3, kMaxTypingSeconds = 10; // from the login pane to the sign-in
 
 const QDate kOleEpoch(1899, 12, 30);
@@ -132,6 +134,7 @@ struct Tally
     std::map<QString, std::vector<double>> ms[2]; // per procedure, during the sign-ins and after
     std::map<QString, int> errors[2];             // calls that showed a diagnostic box, per procedure
     std::vector<double> startAndSignIn;           // the version query and the sign-in together, per counter
+    std::map<QString, int> shown;                 // the diagnostic boxes' texts, with the procedure
     int shop = 0;
     long long pointsDone = 0; // transfers answered with code 1
     int ordersPlaced = 0;     // order calls answered with code 1
@@ -203,8 +206,11 @@ template <typename Body> double Counter::Timed(const QString& procedure, Body&& 
     body();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     m_tally.ms[phase][procedure].push_back(ms);
-    if (!hold.Take().empty())
+    const std::vector<keld::Message> boxes = hold.Take();
+    if (!boxes.empty())
         ++m_tally.errors[phase][procedure];
+    for (const keld::Message& box : boxes)
+        ++m_tally.shown[procedure + u": "_s + box.text.left(240)];
     return ms;
 }
 
@@ -546,6 +552,37 @@ QString serverSessions()
                                 "AND usename <> 'postgres' AND backend_type = 'client backend'")});
 }
 
+// The memory of the server's processes, the postmaster's children (proportional set size, so the
+// shared buffers count once): "P processes, M MB". Linux and a readable /proc only.
+QString serverMemory()
+{
+    QFile pidFile(
+        QDir(qEnvironmentVariable("KELD_REFDB_DIR")).filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    long long kib = 0;
+    int processes = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (pid.toLatin1() != postmaster && (rest.size() < 2 || rest[1] != postmaster))
+            continue;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        ++processes;
+        for (QByteArray line = rollup.readLine(); !line.isEmpty(); line = rollup.readLine())
+            if (line.startsWith("Pss:"))
+                kib += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return QStringLiteral("%1 processes, %2 MB").arg(processes).arg(kib / 1024);
+}
+
 // A run with pooling off reads the driver manager's ini without its pooling entry.
 bool usePoolingOff(const QTemporaryDir& dir)
 {
@@ -582,7 +619,7 @@ std::pair<double, int> printCalls(std::map<QString, std::vector<double>>& ms, st
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int counters = 500, seconds = 120;
+    int counters = 1000, seconds = 120;
     double signInSeconds = 60;
     bool pooling = true;
     const QStringList args = app.arguments();
@@ -641,6 +678,7 @@ int main(int argc, char** argv)
     const auto steadyStart = Clock::now();
     std::this_thread::sleep_until(steadyStart + std::chrono::seconds(seconds));
     const QString sessions = serverSessions();
+    const QString memory = serverMemory();
     const QString loadAtEnd = loadAverage();
     shift.Stop();
     for (auto& t : threads)
@@ -651,6 +689,7 @@ int main(int argc, char** argv)
     std::map<QString, std::vector<double>> ms[2];
     std::map<QString, int> errors[2];
     std::vector<double> startAndSignIn;
+    std::map<QString, int> shown;
     std::map<int, long long> pointsByShop;
     std::map<int, int> placedByShop;
     std::set<int> cancelled;
@@ -664,6 +703,8 @@ int main(int argc, char** argv)
                 errors[phase][proc] += n;
         }
         startAndSignIn.insert(startAndSignIn.end(), t.startAndSignIn.begin(), t.startAndSignIn.end());
+        for (const auto& [text, n] : t.shown)
+            shown[text] += n;
         if (t.shop > 0) {
             ++signedIn;
             pointsByShop[t.shop] += t.pointsDone;
@@ -689,11 +730,20 @@ int main(int argc, char** argv)
 
     size_t calls = 0;
     std::printf("steady work: %.1f s after the last sign-in (load average %s at its start, %s at its end; "
-                "server sessions of the client login at its end: %s)\n",
-                steadyElapsed, qPrintable(loadAtSteady), qPrintable(loadAtEnd), qPrintable(sessions));
+                "server sessions of the client login at its end: %s; the server's memory: %s)\n",
+                steadyElapsed, qPrintable(loadAtSteady), qPrintable(loadAtEnd), qPrintable(sessions),
+                qPrintable(memory));
     const auto [worstP99, errorCount] = printCalls(ms[1], errors[1], &calls);
     std::printf("calls: %zu, %.1f per second; errors: %d; outcomes unknown (whole run): %d\n", calls,
                 double(calls) / steadyElapsed, errorCount, unknown);
+
+    if (!shown.empty()) {
+        std::printf("diagnostic boxes (whole run), the first %d kinds:\n", kShownKinds);
+        int kinds = 0;
+        for (const auto& [text, n] : shown)
+            if (++kinds <= kShownKinds)
+                std::printf("  %d x %s\n", n, qPrintable(text));
+    }
 
     // Reconciliation: the database on its own, then against what the counters were told.
     int reconciliationErrors = 0;
