@@ -1,18 +1,30 @@
-// Many counters on one reference database. Each simulated counter is a thread that signs in as one
-// of the generated shops (three counters per shop) and works as a clerk does, every call through
-// CDbQuery: today's orders every 30 s, an order of one to three calls now and then (the shop's own
-// address, no geocoding), a cancel, mileage transfers to the shop's customers (the counters of a
-// shop race for its balance), the order history, the mileage lists and the coupons. With pooling
-// on, each counter also keeps one idle connection open, as its own process's pool would.
+// Many counters on one reference database, in the shape of a shift. Each simulated counter is a
+// thread that works as one client program does, every call through CDbQuery: it starts at a
+// random moment of the sign-in period (the version query, which opens the program's connection),
+// the clerk types for a few seconds and signs in as one of the generated shops (three counters per
+// shop), the order pane loads today's orders, and from then on the clerk works: today's orders
+// every ORDER_REFRESH_SECONDS (the live board), an order of one to three calls now and then (the
+// shop's own address, no geocoding) with the pane's refreshes after it, a cancel, mileage transfers
+// to the shop's customers (the counters of a shop race for its balance), the order history, the
+// mileage lists and the coupons.
 //
-//   bench_load [N] [--seconds S] [--pooling on|off]      (500 counters, 120 s, pooling on)
+// The client program makes one call at a time, so with pooling on it keeps one connection, in its
+// own process's pool. The counters here share one process and so one driver-manager pool: each
+// counter's connects carry an application name of its own, and the pool, which matches connects
+// by their connection string, keeps every counter's connection apart as its own process would.
 //
-// Prints calls per second, p50 / p99 / max per procedure and the errors, reconciles every shop at
-// the end, then "reconciliation errors: E" and last "ratio: X", the worst p99 over 250 ms.
+//   bench_load [N] [--sign-in S] [--seconds S] [--pooling on|off]
+//                  (1,000 counters, sign-ins over 60 s, 120 s of steady work, pooling on)
+//
+// Prints the sign-in period's calls (p50 / p99 / max per procedure, then "sign-in p99: N ms"), the
+// steady work measured after the last sign-in (per procedure, and the errors), reconciles every
+// shop at the end, then "reconciliation errors: E" and last "ratio: X", the worst steady-state p99
+// over 250 ms.
 #include "BenchDatabase.h"
-#include "PlainOdbc.h"
 #include "PoolingIni.h"
+#include "app/VersionQuery.h"
 #include "base/Message.h"
+#include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/TextLimits.h"
 
@@ -25,23 +37,57 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <set>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
+// The application name of the counter running on this thread, added to its connects.
+thread_local std::u16string t_connectionTag;
+
+} // namespace
+
+// The driver manager's connect, with the calling counter's application name added to the
+// connection string (psqlODBC hands "pqopt" to libpq). Every connect of CDbQuery comes through here.
+extern "C" SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* in, SQLSMALLINT inLength,
+                                               SQLWCHAR* out, SQLSMALLINT outMax, SQLSMALLINT* outLength,
+                                               SQLUSMALLINT completion)
+{
+    using Connect = SQLRETURN(SQL_API*)(SQLHDBC, SQLHWND, SQLWCHAR*, SQLSMALLINT, SQLWCHAR*, SQLSMALLINT,
+                                        SQLSMALLINT*, SQLUSMALLINT);
+    static const auto driverManager = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "SQLDriverConnectW"));
+    if (!driverManager)
+        return SQL_ERROR;
+    if (t_connectionTag.empty() || inLength != SQL_NTS)
+        return driverManager(hdbc, hwnd, in, inLength, out, outMax, outLength, completion);
+    std::u16string tagged(reinterpret_cast<const char16_t*>(in));
+    if (!tagged.empty() && tagged.back() != u';')
+        tagged += u';';
+    tagged += t_connectionTag;
+    return driverManager(hdbc, hwnd, reinterpret_cast<SQLWCHAR*>(tagged.data()), SQL_NTS, out, outMax,
+                         outLength, completion);
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 constexpr int kCountersPerShop = 3;
 constexpr double kGoalMs = 250.0;
+constexpr int kShownKinds = 10;                                 // diagnostic texts printed at the end
+constexpr double kMinTypingSeconds = 3, kMaxTypingSeconds = 10; // from the login pane to the sign-in
 
 const QDate kOleEpoch(1899, 12, 30);
 
@@ -50,11 +96,45 @@ double oleDay(int offset)
     return static_cast<double>(kOleEpoch.daysTo(QDate::currentDate().addDays(offset)));
 }
 
+// The shift as every counter sees it: the steady work is measured from `steady` (set once every
+// counter has signed in) and ends at `stop`.
+class Shift
+{
+public:
+    bool Steady() const { return m_steady.load(); }
+    void StartSteady() { m_steady = true; }
+    void Stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+    }
+    // Waits until `until`; false when the shift stopped first.
+    bool WaitUntil(Clock::time_point until)
+    {
+        std::unique_lock lock(m_mutex);
+        return !m_wake.wait_until(lock, until, [this] { return m_stopped; });
+    }
+    void SignedIn() { ++m_signedIn; }
+    int SignInsDone() const { return m_signedIn.load(); }
+
+private:
+    std::atomic<bool> m_steady{false};
+    std::atomic<int> m_signedIn{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+};
+
 // What one counter measured and was told.
 struct Tally
 {
-    std::map<QString, std::vector<double>> ms; // per procedure
-    std::map<QString, int> errors;             // calls that showed a diagnostic box, per procedure
+    std::map<QString, std::vector<double>> ms[2]; // per procedure, during the sign-ins and after
+    std::map<QString, int> errors[2];             // calls that showed a diagnostic box, per procedure
+    std::vector<double> startAndSignIn;           // the version query and the sign-in together, per counter
+    std::map<QString, int> shown;                 // the diagnostic boxes' texts, with the procedure
     int shop = 0;
     long long pointsDone = 0; // transfers answered with code 1
     int ordersPlaced = 0;     // order calls answered with code 1
@@ -75,10 +155,10 @@ struct Answer
 class Counter
 {
 public:
-    Counter(int index, int shops, Clock::time_point start, Clock::time_point end, bool holdIdle,
-            std::u16string plainConnection)
-        : m_index(index), m_start(start), m_end(end), m_rng(static_cast<unsigned>(index) * 7919u + 17u),
-          m_holdIdle(holdIdle), m_plain(std::move(plainConnection))
+    Counter(int index, int shops, Clock::time_point start, double signInSeconds, int refreshSeconds,
+            Shift& shift)
+        : m_index(index), m_start(start), m_signInSeconds(signInSeconds), m_refreshSeconds(refreshSeconds),
+          m_shift(shift), m_rng(static_cast<unsigned>(index) * 7919u + 17u)
     {
         m_login = QStringLiteral("load%1").arg(index % shops + 1, 4, 10, QLatin1Char('0'));
     }
@@ -87,13 +167,15 @@ public:
     Tally& Result() { return m_tally; }
 
 private:
-    template <typename Body> bool Timed(const QString& procedure, Body&& body);
+    template <typename Body> double Timed(const QString& procedure, Body&& body);
     double Exponential(double mean) { return std::exponential_distribution<double>(1.0 / mean)(m_rng); }
+    double Uniform(double from, double to) { return std::uniform_real_distribution<double>(from, to)(m_rng); }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
-    bool SignIn();
+    bool StartAndSignIn();
+    void Work();
     void TodaysOrders();
-    void PlaceOrder();
+    int PlaceOrder();
     void Cancel();
     void Transfer();
     void ReadList(const QString& procedure, int fromDay, bool withChoice);
@@ -101,10 +183,11 @@ private:
     bool WriteCall(CDbQuery& q, Answer& a, bool withBalance);
 
     int m_index;
-    Clock::time_point m_start, m_end;
+    Clock::time_point m_start;
+    double m_signInSeconds;
+    int m_refreshSeconds;
+    Shift& m_shift;
     std::mt19937 m_rng;
-    bool m_holdIdle;
-    std::u16string m_plain;
     QString m_login;
     int m_group = 0, m_shop = 0, m_x = 0, m_y = 0;
     QString m_address;
@@ -113,21 +196,37 @@ private:
     Tally m_tally;
 };
 
-template <typename Body> bool Counter::Timed(const QString& procedure, Body&& body)
+// Runs one call as the clerk waits for it; its time in ms. A call belongs to the steady work when
+// it starts after the last sign-in.
+template <typename Body> double Counter::Timed(const QString& procedure, Body&& body)
 {
     keld::MessageHold hold; // the boxes a clerk would see, counted instead of shown
+    const int phase = m_shift.Steady() ? 1 : 0;
     const auto t0 = Clock::now();
-    const bool ok = body();
-    m_tally.ms[procedure].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (!hold.Take().empty())
-        ++m_tally.errors[procedure];
-    return ok;
+    body();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    m_tally.ms[phase][procedure].push_back(ms);
+    const std::vector<keld::Message> boxes = hold.Take();
+    if (!boxes.empty())
+        ++m_tally.errors[phase][procedure];
+    for (const keld::Message& box : boxes)
+        ++m_tally.shown[procedure + u": "_s + box.text.left(240)];
+    return ms;
 }
 
-bool Counter::SignIn()
+bool Counter::StartAndSignIn()
 {
-    return Timed(QStringLiteral("xf_Login_Check_Partner"), [this] {
+    // The program's start: the version query, run as the client runs it.
+    double waited =
+        Timed(QStringLiteral("xf_VersionGet"), [] { return keld::QueryVersion(nullptr).version > 0; });
+    if (!m_shift.WaitUntil(Clock::now() +
+                           std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(Uniform(kMinTypingSeconds, kMaxTypingSeconds)))))
+        return false;
+    bool accepted = false;
+    waited += Timed(QStringLiteral("xf_Login_Check_Partner"), [this, &accepted] {
         CDbQuery q(QStringLiteral("xf_Login_Check_Partner"));
+        q.MarkReadOnly();
         SQLWCHAR message[128] = {};
         SQLLEN messageLen = 0;
         q.AddTextParam(m_login, keld::kMaxLoginIdChars);
@@ -147,19 +246,24 @@ bool Counter::SignIn()
                 last = q.Fetch();
             while (SQL_SUCCEEDED(last));
         }
+        q.DrainResults();
         m_shop = id;
         m_group = group;
         m_x = x;
         m_y = y;
         m_address = QString::fromUtf16(reinterpret_cast<const char16_t*>(address));
-        return last == SQL_NO_DATA && id > 0;
+        accepted = last == SQL_NO_DATA && id > 0;
+        return accepted;
     });
+    m_tally.startAndSignIn.push_back(waited);
+    return accepted;
 }
 
 void Counter::TodaysOrders()
 {
     Timed(QStringLiteral("xf_Partner_TodayOrderGet_PartnerWeb"), [this] {
         CDbQuery q(QStringLiteral("xf_Partner_TodayOrderGet_PartnerWeb"));
+        q.MarkReadOnly();
         q.AddInt(m_group);
         q.AddInt(m_shop);
         q.AddInt(255);
@@ -195,7 +299,8 @@ bool Counter::WriteCall(CDbQuery& q, Answer& a, bool withBalance)
     return f == SQL_NO_DATA && a.codeInd != SQL_NULL_DATA;
 }
 
-void Counter::PlaceOrder()
+// An order of one to three calls on one connection, as the order pane sends it; the calls made.
+int Counter::PlaceOrder()
 {
     const int calls = 1 + Pick(3);
     Timed(QStringLiteral("xf_App_Customer_OrderSet"), [this, calls] {
@@ -228,6 +333,7 @@ void Counter::PlaceOrder()
         }
         return true;
     });
+    return calls;
 }
 
 void Counter::Cancel()
@@ -257,6 +363,7 @@ void Counter::Transfer()
     if (m_customers.empty()) {
         Timed(QStringLiteral("xf_App_Partner_User_Search_PartnerWeb"), [this] {
             CDbQuery q(QStringLiteral("xf_App_Partner_User_Search_PartnerWeb"));
+            q.MarkReadOnly();
             q.AddInt(m_group);
             q.AddInt(m_shop);
             q.AddText(QStringLiteral("load%1_").arg(m_shop - 5000)); // the generated customers' IDs
@@ -295,6 +402,7 @@ void Counter::ReadList(const QString& procedure, int fromDay, bool withChoice)
 {
     Timed(procedure, [&] {
         CDbQuery q(procedure);
+        q.MarkReadOnly();
         q.AddInt(m_group);
         q.AddInt(m_shop);
         q.AddDate(oleDay(fromDay));
@@ -313,6 +421,7 @@ void Counter::Coupons()
 {
     Timed(QStringLiteral("xf_Partner_Coupon_List_Get_PartnerWeb"), [this] {
         CDbQuery q(QStringLiteral("xf_Partner_Coupon_List_Get_PartnerWeb"));
+        q.MarkReadOnly();
         q.AddInt(m_group);
         q.AddInt(m_shop);
         if (!SQL_SUCCEEDED(q.Execute()))
@@ -325,22 +434,25 @@ void Counter::Coupons()
 
 void Counter::Run()
 {
-    // Counters sign in spread over the first fifth of the run (at most 20 s), as a morning does.
-    const auto length = m_end - m_start;
-    const auto spread = std::min<Clock::duration>(length / 5, 20s);
-    std::this_thread::sleep_until(m_start +
-                                  std::chrono::duration_cast<Clock::duration>(
-                                      spread * std::uniform_real_distribution<double>(0, 1)(m_rng)));
-    std::unique_ptr<PlainOdbc> idle;
-    if (m_holdIdle)
-        idle = std::make_unique<PlainOdbc>(m_plain); // the connection this counter's own pool would keep
-    if (!SignIn())
+    t_connectionTag = QStringLiteral("pqopt={application_name=counter%1}").arg(m_index + 1).toStdU16String();
+    const bool started =
+        m_shift.WaitUntil(m_start + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(Uniform(0, m_signInSeconds))));
+    const bool signedIn = started && StartAndSignIn();
+    m_shift.SignedIn();
+    if (!signedIn)
         return;
     m_tally.shop = m_shop;
+    TodaysOrders(); // the order pane opens after the sign-in
+    Work();
+}
 
+void Counter::Work()
+{
     enum Action
     {
-        Today,
+        Board,       // the live board's refresh
+        AfterSubmit, // the pane's refreshes after an order: one per call, 1 s and then every 3 s
         Order,
         CancelOrder,
         MileageTransfer,
@@ -349,25 +461,34 @@ void Counter::Run()
         CouponList,
         kActions
     };
-    const double meanSeconds[kActions] = {30, 120, 300, 60, 180, 180, 300};
+    const double meanSeconds[kActions] = {0, 0, 120, 300, 60, 180, 180, 300};
+    constexpr auto kNever = Clock::time_point::max();
+    auto after = [](double seconds) {
+        return Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    };
     Clock::time_point due[kActions];
-    const auto now = Clock::now();
     for (int a = 0; a < kActions; ++a)
-        due[a] = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                           a == Today ? 30.0 * std::uniform_real_distribution<double>(0, 1)(m_rng)
-                                      : Exponential(meanSeconds[a])));
+        due[a] = after(Exponential(std::max(meanSeconds[a], 1.0)));
+    due[Board] = m_refreshSeconds > 0 ? after(m_refreshSeconds) : kNever;
+    due[AfterSubmit] = kNever;
+    int refreshesLeft = 0;
     for (;;) {
         const int next = int(std::min_element(std::begin(due), std::end(due)) - std::begin(due));
-        if (due[next] >= m_end)
-            break;
-        std::this_thread::sleep_until(due[next]);
+        if (!m_shift.WaitUntil(due[next]))
+            return;
         switch (next) {
-        case Today:
+        case Board:
             TodaysOrders();
-            break;
+            due[Board] = after(m_refreshSeconds);
+            continue;
+        case AfterSubmit:
+            TodaysOrders();
+            due[AfterSubmit] = --refreshesLeft > 0 ? after(3) : kNever;
+            continue;
         case Order:
-            PlaceOrder();
-            TodaysOrders(); // the pane's refresh after a submit
+            refreshesLeft = PlaceOrder();
+            due[AfterSubmit] = after(1);
             break;
         case CancelOrder:
             Cancel();
@@ -386,8 +507,7 @@ void Counter::Run()
         default:
             Coupons();
         }
-        due[next] = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                       next == Today ? meanSeconds[Today] : Exponential(meanSeconds[next])));
+        due[next] = after(Exponential(meanSeconds[next]));
     }
 }
 
@@ -416,6 +536,53 @@ QString psql(const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(u' ', 0, 2);
+}
+
+// The server's sessions of the client's login (the counters' connections, or PgBouncer's).
+QString serverSessions()
+{
+    return psql({QStringLiteral("-c"),
+                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                "AND usename <> 'postgres' AND backend_type = 'client backend'")});
+}
+
+// The memory of the server's processes, the postmaster's children (proportional set size, so the
+// shared buffers count once): "P processes, M MB". Linux and a readable /proc only.
+QString serverMemory()
+{
+    QFile pidFile(
+        QDir(qEnvironmentVariable("KELD_REFDB_DIR")).filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    const QByteArray postmaster = pidFile.readLine().trimmed();
+    long long kib = 0;
+    int processes = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (pid.toLatin1() != postmaster && (rest.size() < 2 || rest[1] != postmaster))
+            continue;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue;
+        ++processes;
+        for (QByteArray line = rollup.readLine(); !line.isEmpty(); line = rollup.readLine())
+            if (line.startsWith("Pss:"))
+                kib += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return QStringLiteral("%1 processes, %2 MB").arg(processes).arg(kib / 1024);
+}
+
 // A run with pooling off reads the driver manager's ini without its pooling entry.
 bool usePoolingOff(const QTemporaryDir& dir)
 {
@@ -425,24 +592,49 @@ bool usePoolingOff(const QTemporaryDir& dir)
     return true;
 }
 
+// Prints one table row per procedure; the worst p99 and the errors over them.
+std::pair<double, int> printCalls(std::map<QString, std::vector<double>>& ms, std::map<QString, int>& errors,
+                                  size_t* calls)
+{
+    double worstP99 = 0;
+    int errorCount = 0;
+    std::printf("  %-46s %7s %9s %9s %9s %7s\n", "procedure", "calls", "p50 ms", "p99 ms", "max ms",
+                "errors");
+    for (auto& [proc, v] : ms) {
+        *calls += v.size();
+        const double p50 = percentile(v, 0.50), p99 = percentile(v, 0.99), max = v.empty() ? 0 : v.back();
+        worstP99 = std::max(worstP99, p99);
+        errorCount += errors[proc];
+        std::printf("  %-46s %7zu %9.1f %9.1f %9.1f %7d\n", qPrintable(proc), v.size(), p50, p99, max,
+                    errors[proc]);
+    }
+    for (auto& [proc, n] : errors)
+        if (!ms.contains(proc))
+            errorCount += n;
+    return {worstP99, errorCount};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int counters = 500, seconds = 120;
+    int counters = 1000, seconds = 120;
+    double signInSeconds = 60;
     bool pooling = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--seconds" && i + 1 < args.size())
             seconds = args[++i].toInt();
+        else if (args[i] == u"--sign-in" && i + 1 < args.size())
+            signInSeconds = args[++i].toDouble();
         else if (args[i] == u"--pooling" && i + 1 < args.size())
             pooling = args[++i] != u"off";
         else
             counters = args[i].toInt();
     }
-    if (counters < 1 || seconds < 10) {
-        std::fprintf(stderr, "usage: bench_load [N] [--seconds S] [--pooling on|off]\n");
+    if (counters < 1 || seconds < 10 || signInSeconds < 0 || signInSeconds > 3600) {
+        std::fprintf(stderr, "usage: bench_load [N] [--sign-in S] [--seconds S] [--pooling on|off]\n");
         return 2;
     }
     QTemporaryDir plainIni;
@@ -452,7 +644,8 @@ int main(int argc, char** argv)
     if (!database.IsReady())
         return 2;
     keld::SetSettingValue(QStringLiteral("DB_POOLING"), pooling);
-    // Every counter has two or three connections open at times.
+    const int refreshSeconds = keld::OrderRefreshSeconds();
+    // A connection or two per counter.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
@@ -461,36 +654,57 @@ int main(int argc, char** argv)
     const int shops = (counters + kCountersPerShop - 1) / kCountersPerShop;
     const int firstOrder =
         psql({QStringLiteral("-c"), QStringLiteral("SELECT max(order_no) + 1 FROM keld.orders")}).toInt();
-    std::printf("counters: %d (%d shops), pooling %s%s, %d s\n", counters, shops, pooling ? "on" : "off",
-                pooling ? " (each counter also keeps one idle connection, as its own pool would)" : "",
-                seconds);
+    std::printf("counters: %d (%d shops), pooling %s, sign-ins spread over %.0f s, then %d s of steady work; "
+                "today's list every %d s\n",
+                counters, shops, pooling ? "on (one pooled connection per counter)" : "off", signInSeconds,
+                seconds, refreshSeconds);
+    std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
     std::fflush(stdout);
 
+    Shift shift;
     const auto start = Clock::now() + 1s;
-    const auto end = start + std::chrono::seconds(seconds);
     std::vector<std::unique_ptr<Counter>> all;
     std::vector<std::thread> threads;
     for (int i = 0; i < counters; ++i)
-        all.push_back(std::make_unique<Counter>(i, shops, start, end, pooling, database.PlainConnection()));
+        all.push_back(std::make_unique<Counter>(i, shops, start, signInSeconds, refreshSeconds, shift));
     for (auto& c : all)
         threads.emplace_back([&c] { c->Run(); });
+    // The steady work starts once every counter has signed in (or given up).
+    while (shift.SignInsDone() < counters)
+        std::this_thread::sleep_for(100ms);
+    const double signInElapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    shift.StartSteady();
+    const QString loadAtSteady = loadAverage();
+    const auto steadyStart = Clock::now();
+    std::this_thread::sleep_until(steadyStart + std::chrono::seconds(seconds));
+    const QString sessions = serverSessions();
+    const QString memory = serverMemory();
+    const QString loadAtEnd = loadAverage();
+    shift.Stop();
     for (auto& t : threads)
         t.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double steadyElapsed = std::chrono::duration<double>(Clock::now() - steadyStart).count();
 
     // Per procedure, over every counter.
-    std::map<QString, std::vector<double>> ms;
-    std::map<QString, int> errors;
+    std::map<QString, std::vector<double>> ms[2];
+    std::map<QString, int> errors[2];
+    std::vector<double> startAndSignIn;
+    std::map<QString, int> shown;
     std::map<int, long long> pointsByShop;
     std::map<int, int> placedByShop;
     std::set<int> cancelled;
     int unknown = 0, signedIn = 0;
     for (auto& c : all) {
         Tally& t = c->Result();
-        for (auto& [proc, v] : t.ms)
-            ms[proc].insert(ms[proc].end(), v.begin(), v.end());
-        for (auto& [proc, n] : t.errors)
-            errors[proc] += n;
+        for (int phase = 0; phase < 2; ++phase) {
+            for (auto& [proc, v] : t.ms[phase])
+                ms[phase][proc].insert(ms[phase][proc].end(), v.begin(), v.end());
+            for (auto& [proc, n] : t.errors[phase])
+                errors[phase][proc] += n;
+        }
+        startAndSignIn.insert(startAndSignIn.end(), t.startAndSignIn.begin(), t.startAndSignIn.end());
+        for (const auto& [text, n] : t.shown)
+            shown[text] += n;
         if (t.shop > 0) {
             ++signedIn;
             pointsByShop[t.shop] += t.pointsDone;
@@ -499,21 +713,37 @@ int main(int argc, char** argv)
         cancelled.insert(t.cancelled.begin(), t.cancelled.end());
         unknown += t.unknown;
     }
-    size_t calls = 0;
-    int errorCount = 0;
-    double worstP99 = 0;
-    std::printf("%-46s %7s %9s %9s %9s %7s\n", "procedure", "calls", "p50 ms", "p99 ms", "max ms", "errors");
-    for (auto& [proc, v] : ms) {
-        calls += v.size();
-        const double p50 = percentile(v, 0.50), p99 = percentile(v, 0.99), max = v.empty() ? 0 : v.back();
-        worstP99 = std::max(worstP99, p99);
-        errorCount += errors[proc];
-        std::printf("%-46s %7zu %9.1f %9.1f %9.1f %7d\n", qPrintable(proc), v.size(), p50, p99, max,
-                    errors[proc]);
-    }
+
+    size_t signInCalls = 0;
+    std::printf("sign-in period: %.1f s, signed in: %d of %d (every call of the period, the work of the "
+                "counters already signed in included)\n",
+                signInElapsed, signedIn, counters);
+    const auto [signInWorst, signInErrors] = printCalls(ms[0], errors[0], &signInCalls);
+    std::vector<double>& signIns = ms[0][QStringLiteral("xf_Login_Check_Partner")];
+    const double signInP50 = percentile(signIns, 0.5), signInP99 = percentile(signIns, 0.99);
     std::printf(
-        "calls: %zu in %.1f s, %.1f per second; signed in: %d of %d; errors: %d; outcomes unknown: %d\n",
-        calls, elapsed, double(calls) / elapsed, signedIn, counters, errorCount, unknown);
+        "sign-in p50: %.0f ms, max: %.0f ms; start-up and sign-in together p99: %.0f ms; errors in the "
+        "period: %d; worst p99 of the period: %.0f ms\n",
+        signInP50, signIns.empty() ? 0.0 : signIns.back(), percentile(startAndSignIn, 0.99), signInErrors,
+        signInWorst);
+    std::printf("sign-in p99: %.0f ms\n", signInP99);
+
+    size_t calls = 0;
+    std::printf("steady work: %.1f s after the last sign-in (load average %s at its start, %s at its end; "
+                "server sessions of the client login at its end: %s; the server's memory: %s)\n",
+                steadyElapsed, qPrintable(loadAtSteady), qPrintable(loadAtEnd), qPrintable(sessions),
+                qPrintable(memory));
+    const auto [worstP99, errorCount] = printCalls(ms[1], errors[1], &calls);
+    std::printf("calls: %zu, %.1f per second; errors: %d; outcomes unknown (whole run): %d\n", calls,
+                double(calls) / steadyElapsed, errorCount, unknown);
+
+    if (!shown.empty()) {
+        std::printf("diagnostic boxes (whole run), the first %d kinds:\n", kShownKinds);
+        int kinds = 0;
+        for (const auto& [text, n] : shown)
+            if (++kinds <= kShownKinds)
+                std::printf("  %d x %s\n", n, qPrintable(text));
+    }
 
     // Reconciliation: the database on its own, then against what the counters were told.
     int reconciliationErrors = 0;
