@@ -1,5 +1,6 @@
-# Sourced by scripts/deps and scripts/windows: waits, within a bound, while another program holds the
-# package lock. Messages name the script in apt_lock_who (default scripts/deps).
+# Sourced by scripts/deps and scripts/windows: which packages are missing, and installing them while
+# waiting, within a bound, for another program that holds the package lock. Messages name the
+# script in apt_lock_who (default scripts/deps).
 
 # The process holding a POSIX lock on FILE (as /proc/locks shows it to any user); empty when none.
 lock_holder() {
@@ -63,4 +64,14 @@ apt_get() {
         [ -n "$(package_lock_holder)" ] || return 1
     done
     return 1
+}
+
+# missing_packages PACKAGE...: those of the packages that are not installed, one a line.
+missing_packages() {
+    local installed p
+    installed=$(dpkg-query -W -f='${db:Status-Status} ${Package}\n' "$@" 2>/dev/null |
+                awk '$1 == "installed" { print $2 }') || true
+    for p in "$@"; do
+        grep -qx -- "$p" <<<"$installed" || echo "$p"
+    done
 }
