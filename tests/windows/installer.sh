@@ -50,6 +50,10 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=:$(head -n1 "$work/display")
 export DISPLAY
 
+# The server stays up between the steps (each wine call would otherwise start it and Wine's
+# services anew), so the times below are the programs' own; wineserver -k ends it.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 started=$(ms)
 timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; echo "FAIL: wineboot" >&2; exit 1; }
 took "wineboot -i"
@@ -128,13 +132,17 @@ actual_kb=$(du -sk --apparent-size "$instdir" | cut -f1)
 
 # --- the program, started from its shortcut --------------------------------------------------------
 pattern="^$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$title")\$"
-# The program's processes in this prefix (Wine's processes name their Windows path).
-programs() {
+# Processes of this prefix (Wine's processes show their Windows command line) matching a pattern:
+# the program's, or any Windows program but Wine's own in C:\windows.
+prefix_processes() {
     local pid
-    for pid in $(pgrep -f 'Programs\\KELD\\KELD\.exe' || true); do
-        grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+    for pid in $(pgrep -f '\.exe' || true); do
+        grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null &&
+            tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$1" && echo "$pid"
     done
+    return 0
 }
+programs() { prefix_processes '\\Programs\\KELD\\KELD\.exe'; }
 started=$(ms)
 # start returns at once for a shortcut: the program is followed by its window and its process.
 wine start /unix "$shortcut" >"$work/program.log" 2>&1 || fail "wine start of the shortcut"
@@ -176,10 +184,11 @@ took "install again over it"
 rm -f "$instdir/notes.txt"
 
 # --- uninstall, as "Apps" does it: the uninstaller copies itself to the temporary folder, starts the
-# copy and returns; the copy is done when the prefix's last program has ended. -------------------
+# copy and returns; the copy is done when no program of the prefix is left but Wine's own. ---------
 started=$(ms)
 wine "$instdir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log" >&2; fail "the uninstaller failed"; }
-timeout 120 wineserver -w || fail "the uninstaller did not end within 120 s"
+for _ in $(seq 600); do [ -n "$(prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || break; sleep 0.2; done
+[ -z "$(prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || fail "the uninstaller did not end within 120 s"
 took "uninstall (silent)"
 [ ! -e "$instdir" ] || fail "left behind: $(cd "$instdir" && find . -mindepth 1 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut stays"
