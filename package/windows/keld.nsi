@@ -22,6 +22,7 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 ManifestDPIAware true
+BrandingText "KELD ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
