@@ -26,10 +26,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# Wine only in the throwaway prefix: its own home (no menu entries or links in the user's), no
-# Mono or Gecko downloads, no shell integration.
-mkdir -p "$work/home"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$work/home LC_ALL=C.UTF-8 \
+# Wine only in the throwaway prefix: its own home (no menu entries or links in the user's) and
+# temporary folder (the server's socket), no Mono or Gecko downloads, no shell integration.
+mkdir -p "$work/home" "$work/tmp"
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$work/home TMPDIR=$work/tmp LC_ALL=C.UTF-8 \
     XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     XDG_CACHE_HOME=$work/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
