@@ -33,8 +33,9 @@ double fromLinear(double linear)
 size_t formatC(char* out, size_t size, const char* format, const std::tm& tm)
 {
 #ifdef _WIN32
-    static const _locale_t c = _create_locale(LC_ALL, "C");
-    return _strftime_l(out, size, format, &tm, c);
+    // MinGW's runtime (msvcrt) has no _strftime_l; its locale stays "C", as nothing in the program
+    // calls setlocale on Windows.
+    return std::strftime(out, size, format, &tm);
 #else
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return strftime_l(out, size, format, &tm, c);

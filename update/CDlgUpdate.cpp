@@ -27,7 +27,7 @@ const DialogTemplate& CDlgUpdate::Template()
         8,
         {293, 28},
         u"프로그램 업그레이드 중입니다."_s,
-        {{IDCANCEL, ControlKind::PushButton, u"취소"_s, {236, 7, 50, 14}, style::TabStop},
+        {{IDC_CANCEL, ControlKind::PushButton, u"취소"_s, {236, 7, 50, 14}, style::TabStop},
          {IDC_PROGRESS, ControlKind::Progress, {}, {7, 7, 216, 14}, 0}}};
     return tmpl;
 }
@@ -38,7 +38,7 @@ CDlgUpdate::CDlgUpdate() : QDialog(nullptr), m_timer(this)
     BuildTemplate(Template(), this);
     setFixedSize(size());
     m_wndProgress = Control<QProgressBar>(this, IDC_PROGRESS);
-    auto* cancel = Control<QPushButton>(this, IDCANCEL);
+    auto* cancel = Control<QPushButton>(this, IDC_CANCEL);
     connect(cancel, &QPushButton::clicked, this, &CDlgUpdate::reject);
     NameButtonKey(cancel, QKeySequence(Qt::Key_Escape), u"취소"_s);
     m_timer.setObjectName(QString::number(IDT_UPDATE));

@@ -17,7 +17,7 @@ public:
     {
         IDD = 147,
         IDC_PROGRESS = 1048,
-        IDCANCEL = 2,
+        IDC_CANCEL = 2, // the dialog's cancel button (Windows' IDCANCEL)
         IDT_UPDATE = 100
     };
     static const keld::DialogTemplate& Template();
