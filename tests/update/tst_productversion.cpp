@@ -5,6 +5,10 @@
 #include <QTest>
 #include <QtEndian>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace keld::update;
 using namespace Qt::StringLiterals;
 
@@ -201,6 +205,9 @@ private Q_SLOTS:
     void elf_data();
     void elf();
     void fromFile();
+#ifdef Q_OS_WIN
+    void clientAsWindowsReadsIt();
+#endif
 };
 
 void TestProductVersion::pe_data()
@@ -283,7 +290,8 @@ void TestProductVersion::fromFile()
     QCOMPARE(ReadProductVersion(dir.filePath(u"updater"_s)), std::optional<QString>(u"1.0.0.4"_s));
     QCOMPARE(ReadProductVersion(dir.filePath(u"empty"_s)), std::nullopt);
     QCOMPARE(ReadProductVersion(dir.filePath(u"missing"_s)), std::nullopt);
-    // This test program is an ELF file without the note.
+    // This test program carries no version (an ELF file without the note, a PE file without the
+    // resource).
     QCOMPARE(ReadProductVersion(QCoreApplication::applicationFilePath()), std::nullopt);
 #ifdef KELD_UPDATER_PATH
     // The project's own updater carries the version it was built with.
@@ -291,6 +299,30 @@ void TestProductVersion::fromFile()
              std::optional<QString>(QStringLiteral(KELD_UPDATER_VERSION)));
 #endif
 }
+
+#ifdef Q_OS_WIN
+// The client's own version resource, read by the project's reader and by Windows.
+void TestProductVersion::clientAsWindowsReadsIt()
+{
+    const QString client = QStringLiteral(KELD_CLIENT_PATH);
+    QCOMPARE(ReadProductVersion(client), std::optional<QString>(QStringLiteral(KELD_CLIENT_VERSION)));
+    const std::wstring path = client.toStdWString();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    QVERIFY(size > 0);
+    QByteArray info(qsizetype(size), '\0');
+    QVERIFY(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    QVERIFY(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    QVERIFY(fixed && length >= sizeof(VS_FIXEDFILEINFO));
+    const QString windows = u"%1.%2.%3.%4"_s.arg(HIWORD(fixed->dwProductVersionMS))
+                                .arg(LOWORD(fixed->dwProductVersionMS))
+                                .arg(HIWORD(fixed->dwProductVersionLS))
+                                .arg(LOWORD(fixed->dwProductVersionLS));
+    QCOMPARE(windows, QStringLiteral(KELD_CLIENT_VERSION));
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestProductVersion)
 #include "tst_productversion.moc"

@@ -1,5 +1,7 @@
 #include "Updater.h"
 
+#include "ProgramFile.h"
+
 #include "update/Download.h"
 #include "update/Signature.h"
 #include "update/UpdateProtocol.h"
@@ -11,40 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <filesystem>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace keld::updater {
-
-namespace {
-
-bool renameOver(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(from.toStdString(), to.toStdString(), error);
-    return !error;
-}
-
-bool programRunning(const QString& program)
-{
-#ifdef Q_OS_LINUX
-    const QDir proc(u"/proc"_s);
-    for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!pid.front().isDigit())
-            continue;
-        if (QFileInfo(proc.filePath(pid + u"/exe"_s)).symLinkTarget() == program)
-            return true;
-    }
-    return false;
-#else
-    Q_UNUSED(program);
-    return false;
-#endif
-}
-
-} // namespace
 
 std::optional<QString> FindProgram(const QString& newFile)
 {
@@ -65,7 +37,7 @@ bool WaitForExit(const QString& program, int timeoutMs)
     const QString running = QFileInfo(program).canonicalFilePath();
     QElapsedTimer waited;
     waited.start();
-    while (programRunning(running)) {
+    while (ProgramRunning(running)) {
         if (waited.elapsed() > timeoutMs)
             return false;
         QThread::msleep(100);
@@ -104,13 +76,12 @@ bool ReplaceAndStart(const QString& newFile, const QString& program, const Log& 
     const QString backup = program + u".old"_s;
     QFile::remove(backup);
     // The old program stays under its name until the new one replaces it in one rename.
-    if (::link(QFile::encodeName(program).constData(), QFile::encodeName(backup).constData()) != 0 &&
-        !QFile::copy(program, backup)) {
+    if (!KeepBackup(program, backup)) {
         log(u"cannot keep the old program as %1"_s.arg(backup));
         return false;
     }
     QFile::setPermissions(newFile, QFile::permissions(program));
-    if (!renameOver(newFile, program)) {
+    if (!MoveOver(newFile, program)) {
         log(u"cannot move %1 to %2"_s.arg(newFile, program));
         return false;
     }
@@ -120,7 +91,7 @@ bool ReplaceAndStart(const QString& newFile, const QString& program, const Log& 
         return true;
     }
     log(u"cannot start %1; putting the old program back"_s.arg(program));
-    if (renameOver(backup, program))
+    if (MoveOver(backup, program))
         QProcess::startDetached(program, {}, QFileInfo(program).path());
     return false;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The steps of the Linux updater.
+// The steps of the updater.
 #include <QString>
 #include <functional>
 #include <optional>

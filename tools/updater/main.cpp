@@ -1,4 +1,4 @@
-// Zrrn, the Linux updater: started by the client without a command line, from the folder that
+// Zrrn, the updater: started by the client without a command line, from the folder that
 // holds "zrup.ini". Writes what it does to standard error and to "zrup.log" in that folder.
 #include "Updater.h"
 
@@ -13,8 +13,10 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
+#ifdef SIGPIPE
     // Whoever read the client's output may be gone: a closed standard error must not end the run.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     const QString folder = QCoreApplication::applicationDirPath();
     QFile logFile(QDir(folder).filePath(u"zrup.log"_s));
