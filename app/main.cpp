@@ -1,3 +1,4 @@
+#include "app/BundledFonts.h"
 #include "app/CKELDApp.h"
 #include "app/ClientLocale.h"
 #include "app/TrayNotification.h"
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     CKELDApp app(argc, argv);
+    keld::InstallBundledFonts();
     keld::InstallClientLocale(app);
     keld::InstallFocusStyle(app);
     keld::InstallMessageBoxHandler();
