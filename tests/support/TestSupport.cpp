@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "base/Message.h"
 #include "base/Settings.h"
 
 #include <QDir>
@@ -35,6 +36,44 @@ QStringList MessageRecorder::texts() const
     return out;
 }
 
+#ifdef Q_OS_WIN
+// Windows keeps native settings in the registry, where setPath has no effect: the store of this
+// test program (HKEY_CURRENT_USER\Software\CKELDApp\<program>) is emptied before and after.
+namespace {
+void clearNativeStore()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"), ProgramName())
+        .clear();
+}
+} // namespace
+
+FreshSettings::FreshSettings()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    clearNativeStore();
+}
+
+FreshSettings::~FreshSettings()
+{
+    clearNativeStore();
+}
+
+QByteArray FreshSettings::allFileContents() const
+{
+    QByteArray all;
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"),
+                     ProgramName());
+    for (const QString& key : native.allKeys())
+        all += key.toUtf8() + '=' + native.value(key).toString().toUtf8() + '\n';
+    QDirIterator it(m_dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+#else
 FreshSettings::FreshSettings()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
@@ -54,6 +93,7 @@ QByteArray FreshSettings::allFileContents() const
     }
     return all;
 }
+#endif
 
 namespace RefDb {
 

@@ -43,14 +43,15 @@ public:
     QList<QDateTime> times;
 };
 
-// A settings store of its own in a temporary folder for the lifetime of the object.
+// A settings store of its own for the lifetime of the object: a temporary folder, and on Windows
+// the registry key of this test program, emptied when the object is made and when it goes.
 class FreshSettings
 {
 public:
     FreshSettings();
     ~FreshSettings();
     QString path() const { return m_dir.path(); }
-    // Every settings file written so far, concatenated (for checks that nothing secret is stored).
+    // Everything stored so far, concatenated (for checks that nothing secret is stored).
     QByteArray allFileContents() const;
 
 private:

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The client under Wine as a clerk meets it: KELD.exe on an X display of its own, pointed at the
+# reference database, shows its window; the clerk types the shop's ID, Tab, the password and Enter;
+# the client signs in and asks for today's orders. Screenshots of both moments go to SHOTS.
+#
+#   client-signin.sh KELD.exe WINE-RUN REFDB-SCRIPT REFDB-DIR SHOTS
+#
+# Runs in a throwaway Wine prefix (its settings, its credential store), removed at the end.
+set -euo pipefail
+client=$1 wine_run=$2 refdb=$3 refdb_dir=$4 shots=$5
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    WINEPREFIX=$work/wine wineserver -k 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "client-signin: $*" >&2
+    [ -z "${DISPLAY:-}" ] || import -window root "$shots/failed.png" 2>/dev/null || true
+    exit 1
+}
+mkdir -p "$shots"
+export KELD_WINEPREFIX=$work/wine ODBCSYSINI=$refdb_dir ODBCINI=$refdb_dir/odbc.ini
+unset WINEDEBUG
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+
+settings='HKCU\Software\CKELDApp\KELD\SETTING'
+"$wine_run" reg add "$settings" /v DB_CONNECTION /t REG_SZ /d "$(cat "$refdb_dir/connection.txt")" /f >/dev/null
+# The machine's clock is not the client's to set here.
+"$wine_run" reg add "$settings" /v SyncClock /t REG_SZ /d false /f >/dev/null
+
+started=$SECONDS
+"$wine_run" "$client" >"$work/client.log" 2>&1 &
+window=$(timeout 120 xdotool search --sync --onlyvisible --name '^CKELDApp$' | head -n1) ||
+    fail "no window titled CKELDApp within 120 s; the client said: $(tail -n 5 "$work/client.log")"
+echo "window after $((SECONDS - started)) s"
+sleep 2
+import -window root "$shots/signin.png"
+
+orders_asked() {
+    "$refdb" psql "$refdb_dir" -qAt -c \
+        "select count(*) from pg_stat_activity where query ilike '%xf_Partner_TodayOrderGet_PartnerWeb%'"
+}
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+xdotool type --delay 60 demoshop
+xdotool key Tab
+xdotool type --delay 60 demo1234
+xdotool key Return
+for _ in $(seq 120); do
+    [ "$(orders_asked)" -gt 0 ] && break
+    sleep 0.5
+done
+[ "$(orders_asked)" -gt 0 ] || fail "no sign-in: the client never asked for today's orders"
+echo "signed in and asked for today's orders after $((SECONDS - started)) s"
+sleep 2
+import -window root "$shots/signed-in.png"
