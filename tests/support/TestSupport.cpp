@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/RefDbAgentClient.h"
+
 #include "base/Message.h"
 #include "base/Settings.h"
 
@@ -106,16 +108,25 @@ QString dir()
 {
     return qEnvironmentVariable("KELD_REFDB_DIR");
 }
-QString run(const QStringList& args, const QByteArray& input = {})
+// Runs scripts/refdb, or has the agent run it when the tests run where the script cannot (Wine).
+RefDbAgent::Result runScript(const QStringList& args, const QByteArray& input, int timeoutMs)
 {
+    if (RefDbAgent::Enabled())
+        return RefDbAgent::Run(args, input, timeoutMs);
     QProcess p;
     p.start(script(), args);
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qFatal("refdb %s failed: %s", qPrintable(args.join(u' ')), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const bool finished = p.waitForFinished(timeoutMs);
+    return {finished ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+QString run(const QStringList& args, const QByteArray& input = {})
+{
+    const RefDbAgent::Result r = runScript(args, input, 60000);
+    if (r.status != 0)
+        qFatal("refdb %s failed: %s", qPrintable(args.join(u' ')), r.err.constData());
+    return QString::fromUtf8(r.out).trimmed();
 }
 } // namespace
 
@@ -165,11 +176,10 @@ void Start()
 
 void AwaitServer()
 {
+    const QStringList probe{QStringLiteral("psql"), dir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
+                            QStringLiteral("SELECT 1")};
     for (int i = 0; i < 300; ++i) {
-        QProcess p;
-        p.start(script(), {QStringLiteral("psql"), dir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
-                           QStringLiteral("SELECT 1")});
-        if (p.waitForFinished(10000) && p.exitCode() == 0)
+        if (runScript(probe, {}, 10000).status == 0)
             return;
         QThread::msleep(100);
     }
