@@ -7,6 +7,12 @@
 
 int main(int argc, char** argv)
 {
+#ifdef Q_OS_WIN
+    // Qt's regular expressions compile to machine code by default; that code crashes in this MinGW
+    // build (a page fault in PCRE2's JIT, first seen under Wine). Interpreted matching is plenty.
+    if (qEnvironmentVariableIsEmpty("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
+#endif
     CKELDApp app(argc, argv);
     keld::InstallBundledFonts();
     keld::InstallClientLocale(app);
