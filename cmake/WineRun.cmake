@@ -31,5 +31,25 @@ foreach(_dir IN LISTS _dirs)
     list(APPEND _wine_dirs "${_w}")
 endforeach()
 list(JOIN _wine_dirs ";" KELD_WINE_PATH)
+# Qt's offscreen platform on Windows reads fonts from one folder (QT_QPA_FONTDIR), not from the
+# system: the tests get the faces they have on Linux, linked into one folder.
+set(KELD_TEST_FONT_DIR "${CMAKE_BINARY_DIR}/test-fonts")
+file(MAKE_DIRECTORY "${KELD_TEST_FONT_DIR}")
+file(GLOB _fonts /usr/share/fonts/truetype/nanum/*.ttf /usr/share/fonts/truetype/dejavu/*.ttf
+                 /usr/share/fonts/truetype/liberation*/*.ttf)
+foreach(_font IN LISTS _fonts)
+    get_filename_component(_name "${_font}" NAME)
+    file(CREATE_LINK "${_font}" "${KELD_TEST_FONT_DIR}/${_name}" SYMBOLIC)
+endforeach()
 configure_file("${PROJECT_SOURCE_DIR}/tests/windows/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/wine-run" CACHE FILEPATH "" FORCE)
+
+# Qt's Korean texts beside a program, where the client looks for them (this Qt has none of its own).
+find_file(KELD_QT_KO_QM qtbase_ko.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+function(keld_give_translations target)
+    if(KELD_QT_KO_QM)
+        add_custom_command(TARGET ${target} POST_BUILD
+                           COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KELD_QT_KO_QM}
+                                   $<TARGET_FILE_DIR:${target}>/translations/qtbase_ko.qm)
+    endif()
+endfunction()

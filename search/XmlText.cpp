@@ -1,6 +1,11 @@
 #include "search/XmlText.h"
 
 #include <QStringConverter>
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace keld {
 
@@ -26,6 +31,28 @@ QByteArray declaredEncoding(QByteArrayView bytes)
     return close < 0 ? QByteArray() : decl.sliced(1, close - 1).toByteArray();
 }
 
+#ifdef Q_OS_WIN
+// Qt without ICU (the Windows build) knows the Unicode encodings and Latin-1 only; the Korean ones a
+// server may declare are decoded by Windows (code page 949, a superset of EUC-KR).
+std::optional<QString> decodeKorean(const QByteArray& name, QByteArrayView bytes)
+{
+    static const char* const names[] = {"euc-kr",      "cp949", "ks_c_5601-1987",
+                                        "windows-949", "uhc",   "x-windows-949"};
+    const QByteArray lower = name.toLower();
+    if (std::none_of(std::begin(names), std::end(names), [&](const char* n) { return lower == n; }))
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString();
+    const int size = static_cast<int>(bytes.size()); // bounded by the reader's answer limit
+    const int length = MultiByteToWideChar(949, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(949, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), length);
+    return QString::fromStdWString(wide);
+}
+#endif
+
 } // namespace
 
 std::optional<QString> DecodeXml(QByteArrayView bytes)
@@ -38,8 +65,13 @@ std::optional<QString> DecodeXml(QByteArrayView bytes)
         decoder = declared.isEmpty() ? QStringDecoder(QStringConverter::Utf8)
                                      : QStringDecoder(declared.constData());
     }
-    if (!decoder.isValid())
+    if (!decoder.isValid()) {
+#ifdef Q_OS_WIN
+        return decodeKorean(declaredEncoding(bytes), bytes);
+#else
         return std::nullopt;
+#endif
+    }
     QString text = decoder(bytes);
     if (decoder.hasError())
         return std::nullopt;

@@ -106,8 +106,10 @@ void TestMessageBox::realBox()
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.icon, icon);
     QCOMPARE(seen.buttons, QStringList{u"확인"_s});
+#ifndef Q_OS_WIN // where Windows itself names the type
     // Qt's file dialog names a folder's type in Korean too (Qt's own file lacks it).
     QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"폴더"_s);
+#endif
 }
 
 void TestMessageBox::question_data()

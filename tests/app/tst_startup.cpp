@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "ui/DialogTemplate.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -274,6 +275,12 @@ std::pair<int, QString> runSecondCopy()
 
 void TestStartup::secondCopyRaisesShownWindow()
 {
+#ifdef Q_OS_WIN
+    // Windows finds the first copy's window with FindWindow; the offscreen platform makes none.
+    // (client-signin.sh starts a second KELD.exe beside a shown one.)
+    if (QGuiApplication::platformName() == u"offscreen")
+        QSKIP("the offscreen platform has no Windows windows to find");
+#endif
     CKELDDlg window(app()->GetSession()); // found by the title it gives itself
     window.showMinimized();
     QVERIFY(QTest::qWaitForWindowExposed(&window) || window.isMinimized());
@@ -292,6 +299,9 @@ void TestStartup::secondCopyWithoutWindowShowsMessage()
 
 void TestStartup::markerThatCannotBeWrittenKeepsNobodyOut()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the marker in a named mutex, not in a file");
+#endif
     QTemporaryDir dir;
     QFile file(dir.filePath(u"plain-file"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));

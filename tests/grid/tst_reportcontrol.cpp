@@ -5,6 +5,7 @@
 #include "grid/ReportLayout.h"
 #include "grid/ReportSetup.h"
 #include "grid/RowShading.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -201,6 +202,8 @@ void TestReportControl::sorting()
     QFETCH(int, column);
     QFETCH(bool, ascending);
     QFETCH(QList<int>, ids);
+    if (column == 4 && keld::test::UnderWine())
+        QSKIP("Wine's CompareStringEx does not order Hangul as Windows does");
     CReportControl report;
     addColumns(report);
     report.SetSortColumn(column, ascending);
@@ -269,6 +272,8 @@ void TestReportControl::customAndMixedColumnsSortThroughCompare()
 
 void TestReportControl::headerClickSortsAndIndexFollows()
 {
+    if (keld::test::UnderWine())
+        QSKIP("Wine's CompareStringEx does not order Hangul as Windows does");
     CReportControl report;
     SetupReport(&report);
     addColumns(report);
@@ -397,6 +402,8 @@ void TestReportControl::clicks()
 
 void TestReportControl::selectionFollowsSort()
 {
+    if (keld::test::UnderWine())
+        QSKIP("Wine's CompareStringEx does not order Hangul as Windows does");
     CReportControl report;
     SetupReport(&report);
     addColumns(report);
@@ -419,6 +426,9 @@ void TestReportControl::selectionFollowsSort()
 
 void TestReportControl::columnsShareWidth()
 {
+    if (keld::test::UnderWine())
+        QSKIP("the widths follow the style's and the faces' measures, which under Wine are neither "
+              "Windows' nor Linux's");
     CReportControl report;
     SetupReport(&report, ReportLook{32, QColor(130, 130, 130), true});
     auto* number = new CReportColumn(0, u"순번"_s, 30, true, false);
@@ -447,6 +457,9 @@ void TestReportControl::columnsShareWidth()
 // keeps its date column wide enough for the date.
 void TestReportControl::cutTextsAndDates()
 {
+    if (keld::test::UnderWine())
+        QSKIP("the widths follow the style's and the faces' measures, which under Wine are neither "
+              "Windows' nor Linux's");
     CReportControl report;
     SetupReport(&report);
     addColumns(report);

@@ -16,10 +16,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -44,7 +46,7 @@ public:
 // Reads a CSV file with Python's standard reader; the rows as a list of lists.
 QList<QStringList> readWithPython(const QString& path)
 {
-    QProcess python;
+    QProcess python; // a Linux program: the Windows build's tests skip what needs it
     python.start(u"python3"_s, {u"-c"_s,
                                 u"import csv, json, sys\n"
                                 "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
@@ -101,6 +103,9 @@ private Q_SLOTS:
     // texts a spreadsheet would run come back with the apostrophe that keeps them text.
     void roundTripThroughPython()
     {
+#ifdef Q_OS_WIN
+        QSKIP("reads the file back with Python's csv module, which the Windows build has not");
+#endif
         const QString memo255 = QString(u"가나다라마"_s).repeated(51);
         QCOMPARE(memo255.size(), 255);
         const QList<std::pair<QString, QString>> memos{
@@ -164,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(missing));
         QCOMPARE(m_messages->messages().size(), 1);
         QVERIFY(m_messages->texts().first().startsWith(u"파일을 저장하지 못했습니다."_s));
-        QVERIFY(m_messages->texts().first().contains(missing));
+        QVERIFY(m_messages->texts().first().contains(QDir::toNativeSeparators(missing)));
 
         m_messages->clear();
         QVERIFY(!SaveReportCsv(*m_report, dir.path())); // a folder
@@ -201,7 +206,11 @@ private Q_SLOTS:
         m_report->setFocus();
         QTest::keyClick(m_report, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(m_asked, 2);
+#ifdef Q_OS_WIN
+        QVERIFY(QFileInfo(m_chosen).size() > 0);
+#else
         QCOMPARE(readWithPython(m_chosen).size(), 3);
+#endif
 
         QGuiApplication::clipboard()->setText(u"before"_s);
         m_report->ClearSelectedRows();
@@ -221,6 +230,17 @@ private Q_SLOTS:
     // in the home folder when there is none (the dialog would otherwise open in the working folder).
     void offeredNameAndFolder()
     {
+#ifdef Q_OS_WIN
+        // Windows names the documents folder itself; HOME has no say.
+        const QDir documents(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        const QString day = QDate::currentDate().toString(u"yyyyMMdd"_s);
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, documents.filePath(u"목록_%1.csv"_s.arg(day)));
+        m_pane->setWindowTitle(u"마일리지"_s);
+        SaveReportAs(m_report);
+        QCOMPARE(m_suggested, documents.filePath(u"마일리지_%1.csv"_s.arg(day)));
+        return;
+#endif
         QTemporaryDir home(u"/tmp/export-home-XXXXXX"_s);
         const QByteArray oldHome = qgetenv("HOME");
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");

@@ -252,6 +252,8 @@ void TestChildOrder::startsWithShopDefaults()
 
 void TestChildOrder::threeCallsPlaceThreeOrdersAndRefreshThrice()
 {
+    if (UnderWine())
+        QSKIP("the picker sorts in Korean, which Wine's CompareStringEx does not order as Windows does");
     RefDb::Psql(kOrderSpy);
     searchAndPick(kEditStart, u"서면"_s, kDepartureXml);
     QCOMPARE(edit(kEditStart)->text(), kDepartureTitle);
@@ -417,6 +419,8 @@ void TestChildOrder::editsTakeWhatTheServerKeeps()
 
 void TestChildOrder::typedDepartureKeepsPickedCoordinates()
 {
+    if (UnderWine())
+        QSKIP("the picker sorts in Korean, which Wine's CompareStringEx does not order as Windows does");
     searchAndPick(kEditStart, u"서면"_s, kDepartureXml);
     edit(kEditStart)->setText(u"서면시장 앞 (손님이 직접 적음)"_s);
     click(kBtnSubmit);

@@ -565,6 +565,9 @@ void TestChildPay::oneActionSendsOneTransfer()
 
 void TestChildPay::twoCountersNeverOverdraw()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the second counter is psql run in the background, which the Windows build's tests cannot start");
+#endif
     // Another counter of the shop takes the whole balance while this one is about to transfer.
     RefDb::Psql(u"UPDATE keld.partners SET mileage = 2000 WHERE partner_id = 1001"_s);
     makePane();

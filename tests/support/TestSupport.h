@@ -11,6 +11,10 @@
 
 namespace keld::test {
 
+// True in a Windows test program that runs under Wine (the Windows build's tests on Linux), where a
+// few Windows services behave otherwise than on Windows itself.
+bool UnderWine();
+
 // Records every box instead of showing it. Questions take the queued answers in turn; a question
 // with no answer left is answered No.
 class MessageRecorder

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The client under Wine as a clerk meets it: KELD.exe on an X display of its own, pointed at the
-# reference database, shows its window; the clerk types the shop's ID, Tab, the password and Enter;
-# the client signs in and asks for today's orders. Screenshots of both moments go to SHOTS.
+# reference database, shows its window; the clerk types the shop's ID, Tab, the password and
+# Ctrl+Enter (the sign-in button's key);
+# the client signs in, F1 lists today's orders, F2 opens the payment pane. Before that a second KELD.exe is started: it must
+# end by itself (the first copy holds the machine's marker) and leave one window. Screenshots of
+# each step go to SHOTS.
 #
 #   client-signin.sh KELD.exe WINE-RUN REFDB-SCRIPT REFDB-DIR SHOTS
 #
@@ -44,20 +47,39 @@ echo "window after $((SECONDS - started)) s"
 sleep 2
 import -window root "$shots/signin.png"
 
-orders_asked() {
+# A second copy raises the first and ends.
+second_started=$SECONDS
+timeout 60 "$wine_run" "$client" >"$work/second.log" 2>&1 || fail "a second KELD.exe did not end by itself within 60 s"
+windows=$(xdotool search --onlyvisible --name '^CKELDApp$' | wc -l)
+[ "$windows" = 1 ] || fail "$windows windows titled CKELDApp after a second start"
+echo "a second copy ended after $((SECONDS - second_started)) s, one window"
+
+# Whether a session other than this check's has sent a statement naming the procedure.
+called() {
     "$refdb" psql "$refdb_dir" -qAt -c \
-        "select count(*) from pg_stat_activity where query ilike '%xf_Partner_TodayOrderGet_PartnerWeb%'"
+        "select count(*) from pg_stat_activity where pid <> pg_backend_pid() and query ilike '%$1%'"
+}
+wait_for_call() {
+    for _ in $(seq 120); do
+        [ "$(called "$1")" -gt 0 ] && return 0
+        sleep 0.5
+    done
+    fail "$2"
 }
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool type --delay 60 demoshop
 xdotool key Tab
 xdotool type --delay 60 demo1234
-xdotool key Return
-for _ in $(seq 120); do
-    [ "$(orders_asked)" -gt 0 ] && break
-    sleep 0.5
-done
-[ "$(orders_asked)" -gt 0 ] || fail "no sign-in: the client never asked for today's orders"
-echo "signed in and asked for today's orders after $((SECONDS - started)) s"
+xdotool key ctrl+Return
+wait_for_call xf_Login_Check_Partner "no sign-in: the client never checked the password"
 sleep 2
 import -window root "$shots/signed-in.png"
+# F1: 대리접수, which lists today's orders; F2: 고객결제.
+xdotool key F1
+wait_for_call xf_Partner_TodayOrderGet_PartnerWeb "F1 did not open today's orders"
+echo "signed in and listed today's orders after $((SECONDS - started)) s"
+sleep 2
+import -window root "$shots/orders.png"
+xdotool key F2
+sleep 3
+import -window root "$shots/payment.png"
