@@ -7,6 +7,9 @@
 # clerk's settings.
 # Prints how long each step took.
 #   tests/windows/installer.sh SETUP_EXE WINDOW_TITLE [STAGE_DIR]
+# KELD_INSTALLER_TEST_DB_CONNECTION: the connection string the installed client is given (with
+# SyncClock off) before it starts; the client shows its window once the database has answered its
+# version check. ODBCSYSINI and ODBCINI pass through to it.
 set -euo pipefail
 [ $# -ge 2 ] && [ $# -le 3 ] || { echo "usage: $0 SETUP_EXE WINDOW_TITLE [STAGE_DIR]" >&2; exit 2; }
 setup=$(realpath "$1") title=$2 stage=${3:-}
@@ -143,6 +146,12 @@ prefix_processes() {
     return 0
 }
 programs() { prefix_processes '\\Programs\\KELD\\KELD\.exe'; }
+if [ -n "${KELD_INSTALLER_TEST_DB_CONNECTION:-}" ]; then
+    client_settings='HKCU\Software\CKELDApp\KELD\SETTING'
+    wine reg add "$client_settings" /v DB_CONNECTION /t REG_SZ /d "$KELD_INSTALLER_TEST_DB_CONNECTION" /f \
+        >/dev/null 2>&1 || fail "reg add DB_CONNECTION"
+    wine reg add "$client_settings" /v SyncClock /t REG_SZ /d false /f >/dev/null 2>&1 || fail "reg add SyncClock"
+fi
 started=$(ms)
 # start returns at once for a shortcut: the program is followed by its window and its process.
 wine start /unix "$shortcut" >"$work/program.log" 2>&1 || fail "wine start of the shortcut"
@@ -193,7 +202,8 @@ took "uninstall (silent)"
 [ ! -e "$instdir" ] || fail "left behind: $(cd "$instdir" && find . -mindepth 1 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut stays"
 wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key stays: $(reg_values "$key")"
-[ "$(reg_values "$settings")" = "$(printf 'Probe\tkept')" ] || fail "uninstalling removed the clerk's settings ($settings)"
+grep -qxF "$(printf 'Probe\tkept')" <<<"$(reg_values "$settings")" ||
+    fail "uninstalling removed the clerk's settings ($settings)"
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "PASS: $(basename "$setup") installs, starts, installs again and uninstalls under Wine"
