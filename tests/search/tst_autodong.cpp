@@ -179,6 +179,8 @@ void TestAutoDong::modes()
 
 void TestAutoDong::sortedByDongAndNumbered()
 {
+    if (UnderWine())
+        QSKIP("the picker sorts in Korean, which Wine's CompareStringEx does not order as Windows does");
     makePane();
     m_server->setXml(items({{u"경남 하늘동 1"_s, u"하늘동"_s},
                             {u"부산 가람동 2"_s, u"가람동"_s},

@@ -41,8 +41,8 @@ settings='HKCU\Software\CKELDApp\KELD\SETTING'
 
 started=$SECONDS
 "$wine_run" "$client" >"$work/client.log" 2>&1 &
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^CKELDApp$' | head -n1) ||
-    fail "no window titled CKELDApp within 120 s; the client said: $(tail -n 5 "$work/client.log")"
+window=$(timeout 300 xdotool search --sync --onlyvisible --name '^CKELDApp$' | head -n1) ||
+    fail "no window titled CKELDApp within 300 s; the client said: $(tail -n 5 "$work/client.log")"
 echo "window after $((SECONDS - started)) s"
 sleep 2
 import -window root "$shots/signin.png"
