@@ -74,21 +74,6 @@ FreshSettings::~FreshSettings()
     clearNativeStore();
 }
 
-QByteArray FreshSettings::allFileContents() const
-{
-    QByteArray all;
-    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"),
-                     ProgramName());
-    for (const QString& key : native.allKeys())
-        all += key.toUtf8() + '=' + native.value(key).toString().toUtf8() + '\n';
-    QDirIterator it(m_dir.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            all += f.readAll();
-    }
-    return all;
-}
 #else
 FreshSettings::FreshSettings()
 {
@@ -98,9 +83,17 @@ FreshSettings::FreshSettings()
 
 FreshSettings::~FreshSettings() = default;
 
+#endif
+
 QByteArray FreshSettings::allFileContents() const
 {
     QByteArray all;
+#ifdef Q_OS_WIN
+    QSettings native(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"),
+                     ProgramName());
+    for (const QString& key : native.allKeys())
+        all += key.toUtf8() + '=' + native.value(key).toString().toUtf8() + '\n';
+#endif
     QDirIterator it(m_dir.path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile f(it.next());
@@ -109,7 +102,6 @@ QByteArray FreshSettings::allFileContents() const
     }
     return all;
 }
-#endif
 
 namespace RefDb {
 
