@@ -34,6 +34,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
 
+# A fresh database: the test before this one may have left another program version named in it,
+# and the client would then go to its update instead of its window.
+"$refdb" reset "$refdb_dir" >/dev/null || fail "the reference database could not be reset"
 settings='HKCU\Software\CKELDApp\KELD\SETTING'
 "$wine_run" reg add "$settings" /v DB_CONNECTION /t REG_SZ /d "$(cat "$refdb_dir/connection.txt")" /f >/dev/null
 # The machine's clock is not the client's to set here.
