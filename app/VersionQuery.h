@@ -11,8 +11,10 @@ namespace keld {
 
 class IClock;
 
-// The running program's version number (106 for 1.0.6), from the project's version.
-inline constexpr int kOwnVersion = KELD_VERSION_NUMBER;
+// The running program's version number (106 for 1.0.6), from the project's version. Defined in
+// OwnVersion.cpp, the one file that knows it: a program that defines it itself (the next version
+// the update tests serve) links without that file.
+extern const int kOwnVersion;
 inline constexpr auto kProductCode = "KELD";
 
 struct VersionInfo

@@ -1,25 +1,6 @@
-#include "app/BundledFonts.h"
-#include "app/CKELDApp.h"
-#include "app/ClientLocale.h"
-#include "app/TrayNotification.h"
-#include "ui/FocusMark.h"
-#include "ui/MessageBoxUi.h"
+#include "app/RunClient.h"
 
 int main(int argc, char** argv)
 {
-#ifdef Q_OS_WIN
-    // Qt's regular expressions compile to machine code by default; that code crashes in this MinGW
-    // build (a page fault in PCRE2's JIT, first seen under Wine). Interpreted matching is plenty.
-    if (qEnvironmentVariableIsEmpty("QT_ENABLE_REGEXP_JIT"))
-        qputenv("QT_ENABLE_REGEXP_JIT", "0");
-#endif
-    CKELDApp app(argc, argv);
-    keld::InstallBundledFonts();
-    keld::InstallClientLocale(app);
-    keld::InstallFocusStyle(app);
-    keld::InstallMessageBoxHandler();
-    keld::InstallTrayNotificationHandler();
-    if (!app.InitInstance())
-        return 0;
-    return CKELDApp::exec();
+    return keld::RunClient(argc, argv);
 }

@@ -94,6 +94,14 @@ void CDlgUpdate::StartUpdater(const QString& path)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_WIN
+    // The updater runs from the cache folder; the libraries it loads (Qt's, the runtime's) lie
+    // beside this program, which Windows searches only when PATH names it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, QDir::toNativeSeparators(QCoreApplication::applicationDirPath()) + u';' +
+                                      environment.value(u"PATH"_s));
+    process.setProcessEnvironment(environment);
+#endif
     process.startDetached();
 }
 

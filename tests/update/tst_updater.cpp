@@ -4,6 +4,7 @@
 #include "UpdateTestSupport.h"
 #include "update/Signature.h"
 #include "update/UpdateProtocol.h"
+#include "updater/Updater.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
@@ -114,8 +115,8 @@ void TestUpdater::replacesAndStarts()
     QCOMPARE(runUpdater(&log), 0);
     QTRY_COMPARE(marker(), QByteArray("new"));
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("new"));
-    QCOMPARE(ReadFile(path(u"app/KELD.old"_s)), script("old"));
-    QVERIFY(!QFile::exists(path(u"app/KEL"_s)));
+    // Nothing but the program is left: no backup once the new one started, no signature.
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
     QVERIFY(QFile::permissions(path(u"app/KELD"_s)) & QFile::ExeOwner);
     QVERIFY2(ReadFile(path(u"cache/zrup.log"_s)).contains("started"), qPrintable(log));
 }
@@ -124,18 +125,36 @@ void TestUpdater::refuses_data()
 {
     QTest::addColumn<QByteArray>("comment");
     QTest::addColumn<QString>("arrange");
-    QTest::newRow("no signature") << QByteArray() << QString();
-    QTest::newRow("signed as the updater") << QByteArray("kind:2200 version:0") << QString();
-    QTest::newRow("altered after the client's check") << QByteArray("kind:2223 version:107") << u"alter"_s;
-    QTest::newRow("signed with another key") << QByteArray("kind:2223 version:107") << u"other key"_s;
-    QTest::newRow("no zrup.ini") << QByteArray("kind:2223 version:107") << u"no ini"_s;
-    QTest::newRow("two programs it could replace") << QByteArray("kind:2223 version:107") << u"two"_s;
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("left"); // the files in the program's folder afterwards
+    const QString notVerified = keld::updater::msg::NotVerified();
+    const QStringList onlyOld{u"KELD"_s};
+    QTest::newRow("no signature") << QByteArray() << QString() << notVerified << onlyOld;
+    QTest::newRow("signed as the updater")
+        << QByteArray("kind:2200 version:0") << QString() << notVerified << onlyOld;
+    QTest::newRow("altered after the client's check")
+        << QByteArray("kind:2223 version:107") << u"alter"_s << notVerified << onlyOld;
+    QTest::newRow("signed with another key")
+        << QByteArray("kind:2223 version:107") << u"other key"_s << notVerified << onlyOld;
+    // A write the disk refuses: the backup's name is taken (by a folder, which even root cannot
+    // overwrite with a file).
+    QTest::newRow("backup refused") << QByteArray("kind:2223 version:107") << u"backup taken"_s
+                                    << keld::updater::msg::NotReplaced() << onlyOld;
+    // Without a hand-over it names, the updater leaves the files alone.
+    QTest::newRow("no zrup.ini") << QByteArray("kind:2223 version:107") << u"no ini"_s
+                                 << keld::updater::msg::NothingToUpdate()
+                                 << QStringList{u"KEL"_s, u"KEL.minisig"_s, u"KELD"_s};
+    QTest::newRow("two programs it could replace")
+        << QByteArray("kind:2223 version:107") << u"two"_s << keld::updater::msg::NothingToUpdate()
+        << QStringList{u"KEL"_s, u"KEL.minisig"_s, u"KELD"_s, u"KELX"_s};
 }
 
 void TestUpdater::refuses()
 {
     QFETCH(QByteArray, comment);
     QFETCH(QString, arrange);
+    QFETCH(QString, message);
+    QFETCH(QStringList, left);
     prepare(script("new"), comment);
     if (arrange == u"alter")
         WriteFile(path(u"app/KEL"_s), script("evil"));
@@ -145,13 +164,15 @@ void TestUpdater::refuses()
         QFile::remove(path(u"cache/zrup.ini"_s));
     else if (arrange == u"two")
         WriteFile(path(u"app/KELX"_s), "another");
+    else if (arrange == u"backup taken")
+        QDir().mkpath(path(u"app/KELD.old/x"_s));
     QString log;
     QCOMPARE(runUpdater(&log), 1);
-    QVERIFY(!log.isEmpty());
+    QVERIFY2(log.contains(u"message: "_s + QString(message).replace(u'\n', u' ')), qPrintable(log));
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("old"));
-    QVERIFY(!QFile::exists(path(u"app/KELD.old"_s)));
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), left);
     QTest::qWait(200);
-    QVERIFY(!QFile::exists(path(u"marker"_s)));
+    QVERIFY(!QFile::exists(path(u"marker"_s))); // the old program is not started again
 }
 
 void TestUpdater::putsTheOldProgramBackWhenTheNewOneCannotStart()
@@ -160,8 +181,12 @@ void TestUpdater::putsTheOldProgramBackWhenTheNewOneCannotStart()
     QString log;
     QCOMPARE(runUpdater(&log), 1);
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("old"));
-    QTRY_COMPARE(marker(), QByteArray("old"));
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
     QVERIFY2(log.contains(u"putting the old program back"_s), qPrintable(log));
+    // Started again, the old program would only ask for the same update: the clerk is told instead.
+    QVERIFY2(log.contains(keld::updater::msg::NewVersionDidNotStart().replace(u'\n', u' ')), qPrintable(log));
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(path(u"marker"_s)));
 }
 
 void TestUpdater::endToEnd()
@@ -190,7 +215,7 @@ void TestUpdater::endToEnd()
     // the new file. Then the updater put the new program in place and started it.
     QTRY_COMPARE_WITH_TIMEOUT(marker(), QByteArray("107"), 20000);
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), script("107"));
-    QCOMPARE(ReadFile(path(u"app/KELD.old"_s)), client);
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
     QCOMPARE(ReadFile(path(u"cache/zrup.ini"_s)), HandOffContent(path(u"app/KEL"_s)));
     QVERIFY(QFile::exists(path(u"cache/Zrrn.exe.minisig"_s)));
     const QStringList log = server.log();

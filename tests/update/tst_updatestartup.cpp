@@ -57,7 +57,8 @@ void TestUpdateStartup::versionOtherThan106UpdatesAndEnds()
 
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path(u"marker"_s)).trimmed(), QByteArray("107"), 20000);
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), newProgram);
-    QCOMPARE(ReadFile(path(u"app/KELD.old"_s)), client);
+    // The backup goes once the new program has started.
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
     QCOMPARE(server.log().size(), 4);
 }
 

@@ -22,6 +22,11 @@ bool ProgramRunning(const QString& program)
     return false;
 }
 
+bool CanReplace(const QString&)
+{
+    return true; // a rename replaces a file whoever has it open
+}
+
 bool KeepBackup(const QString& program, const QString& backup)
 {
     return ::link(QFile::encodeName(program).constData(), QFile::encodeName(backup).constData()) == 0 ||

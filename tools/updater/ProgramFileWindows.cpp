@@ -40,6 +40,17 @@ bool ProgramRunning(const QString& program)
     return running;
 }
 
+bool CanReplace(const QString& program)
+{
+    HANDLE file =
+        CreateFileW(native(program).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
 bool KeepBackup(const QString& program, const QString& backup)
 {
     return CreateHardLinkW(native(backup).c_str(), native(program).c_str(), nullptr) ||

@@ -1,5 +1,6 @@
 // Zrrn, the updater: started by the client without a command line, from the folder that
 // holds "zrup.ini". Writes what it does to standard error and to "zrup.log" in that folder.
+#include "ClerkMessage.h"
 #include "Updater.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     // Whoever read the client's output may be gone: a closed standard error must not end the run.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    QCoreApplication app(argc, argv);
+    const auto app = keld::updater::MakeApplication(argc, argv);
     const QString folder = QCoreApplication::applicationDirPath();
     QFile logFile(QDir(folder).filePath(u"zrup.log"_s));
     logFile.open(QIODevice::Append | QIODevice::Text);
@@ -30,5 +31,9 @@ int main(int argc, char** argv)
         }
         std::fputs(line.constData(), stderr);
     };
-    return keld::updater::Run(folder, log, 60000);
+    const auto tell = [&](const QString& text) {
+        log(u"message: "_s + QString(text).replace(u'\n', u' '));
+        keld::updater::ShowClerkMessage(text);
+    };
+    return keld::updater::Run(folder, {log, tell}, 60000);
 }

@@ -1,0 +1,373 @@
+#!/usr/bin/env bash
+# A whole update as a shop's counter meets it, on an X display of its own: version A is installed,
+# the reference database names the next version B, the update server on loopback serves B and the
+# updater, signed with the key the build trusts. A started A shows the update dialog, downloads,
+# hands over; the updater replaces the program and starts B, which shows its window. Then the same
+# with a step broken each time (a bad signature, a server that drops the program mid-file, a program
+# file another program holds open, a write the disk refuses): A stays complete, the clerk gets a
+# message, and nothing of the update is left beside the program. Last, A still starts.
+#
+#   update-end-to-end.sh linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS
+#   update-end-to-end.sh wine  SETUP  NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS WINE_RUN HOLD_FILE
+#
+# linux: CLIENT is copied into a folder of its own as A. wine: SETUP installs A in a throwaway Wine
+# prefix (per user, as at a counter); SERVER and HOLD_FILE are Windows programs run with WINE_RUN.
+# NEXT is the program B (reporting NEXT_NUMBER); KEY_DIR holds the minisign key pair that signs what
+# is served (minisign.key, minisign.pub), which the client and the updater are told to trust.
+set -euo pipefail
+usage() {
+    echo "usage: $0 linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS" >&2
+    echo "       $0 wine SETUP NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS WINE_RUN HOLD_FILE" >&2
+    exit 2
+}
+mode=${1:-}
+case $mode in
+    linux) [ $# -eq 11 ] || usage ;;
+    wine) [ $# -eq 13 ] || usage ;;
+    *) usage ;;
+esac
+a_source=$(realpath "$2") next=$(realpath "$3") next_number=$4 updater=$(realpath "$5") updater_version=$6
+server=$(realpath "$7") refdb=$8 refdb_dir=$9 key=${10}/minisign.key public_key=$(sed -n 2p "${10}/minisign.pub") shots=${11}
+wine_run=${12:-} hold_file=${13:-}
+for tool in Xvfb xdotool minisign python3 import; do
+    command -v $tool >/dev/null || { echo "$0: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/keld-update-e2e.XXXXXX)
+xvfb= server_pid= dropper_pid= holder_pid=
+cleanup() {
+    [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null || true
+    [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+    [ -z "$dropper_pid" ] || kill "$dropper_pid" 2>/dev/null || true
+    if [ "$mode" = wine ]; then
+        wineserver -k 2>/dev/null || true
+    else
+        for pid in $(clients); do kill -9 "$pid" 2>/dev/null || true; done
+    fi
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    "$refdb" reset "$refdb_dir" >/dev/null 2>&1 || true # the version back to this build's
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Starts a program in the background without this script's cleanup, which a subshell would
+# otherwise run when it is ended.
+background() { (trap - EXIT; exec "$@") & }
+mkdir -p "$shots" "$work/home" "$work/tmp"
+rm -f "$shots"/update-*.png
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+fatal() {
+    echo "FAIL: $*" >&2
+    [ -z "${DISPLAY:-}" ] || import -window root "$shots/update-fatal.png" 2>/dev/null || true
+    exit 1
+}
+shot() { import -window root "$shots/update-$1.png" 2>/dev/null || true; }
+
+# --- the display --------------------------------------------------------------------------------
+background Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log"
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+    XDG_DATA_HOME=$work/home/.local/share
+unset QT_QPA_PLATFORM
+# The reference database's ODBC driver and data sources (also for the Windows client under Wine,
+# whose ODBC calls reach the host's driver manager).
+export ODBCSYSINI=$refdb_dir ODBCINI=$refdb_dir/odbc.ini
+
+# --- version A where a counter has it -----------------------------------------------------------
+if [ "$mode" = wine ]; then
+    export WINEPREFIX=$work/prefix KELD_WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fatal "wineboot: $(tail -n 5 "$work/wineboot.log")"
+    touch "$WINEPREFIX/.keld-ready" # for WINE_RUN: the prefix is made
+    timeout 300 wine "$a_source" /S >"$work/install.log" 2>&1 || fatal "the setup failed: $(cat "$work/install.log")"
+    local_appdata=$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+    app_win="$local_appdata\\Programs\\KELD"
+    app=$(winepath -u "$app_win" 2>/dev/null)
+    app=${app%/}
+    program=$app/KELD.exe
+    settings='HKCU\Software\CKELDApp\KELD\SETTING'
+    set_setting() { wine reg add "$settings" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 || fatal "reg add $1"; }
+else
+    app=$work/app
+    mkdir -p "$app"
+    cp "$a_source" "$app/KELD"
+    program=$app/KELD
+    export KELD_INSTANCE_DIR=$work/tmp
+    set_setting() {
+        python3 - "$XDG_CONFIG_HOME/CKELDApp/KELD.conf" "$1" "$2" <<'PYSET'
+import configparser, sys
+path, name, value = sys.argv[1:]
+c = configparser.RawConfigParser()
+c.optionxform = str
+c.read(path)
+if not c.has_section('SETTING'):
+    c.add_section('SETTING')
+c.set('SETTING', name, '"' + value.replace('\\', '\\\\').replace('"', '\\"') + '"')
+import os
+os.makedirs(os.path.dirname(path), exist_ok=True)
+with open(path, 'w') as f:
+    c.write(f, space_around_delimiters=False)
+PYSET
+    }
+fi
+[ -f "$program" ] || fatal "no program at $program after installing"
+cp "$program" "$work/A"
+installed=$(cd "$app" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+
+# The processes of the client (A or B) and of the updater.
+clients() {
+    local pid exe
+    for pid in $(pgrep -f 'KELD' || true); do
+        if [ "$mode" = wine ]; then
+            # a Windows program of this prefix whose program (the first word) is KELD.exe
+            grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null &&
+                head -z -n1 "/proc/$pid/cmdline" 2>/dev/null | tr -d '\0' | grep -qiE '(^|[\\/])KELD\.exe$' &&
+                echo "$pid"
+        else
+            exe=$(readlink "/proc/$pid/exe" 2>/dev/null || true)
+            [ "${exe% (deleted)}" = "$program" ] && echo "$pid"
+        fi
+    done
+    return 0
+}
+updaters() {
+    local pid
+    for pid in $(pgrep -f 'Zrrn' || true); do
+        grep -qzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+    done
+    return 0
+}
+wait_gone() { # what (clients|updaters), seconds
+    local end=$((SECONDS + $2))
+    while [ -n "$($1)" ]; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
+wait_window() { # title pattern, seconds; prints the window
+    local end=$((SECONDS + $2)) w
+    while [ $SECONDS -lt $end ]; do
+        w=$(find_window "$1")
+        [ -z "$w" ] || { echo "$w"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+press_return() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    xdotool key --window "$1" Return 2>/dev/null || true
+    xdotool key Return 2>/dev/null || true
+}
+start_client() {
+    [ -z "$(clients)" ] || fatal "a client of an earlier case still runs"
+    if [ "$mode" = wine ]; then
+        (trap - EXIT; cd "$app" && background wine "$program" >>"$work/client.log" 2>&1)
+    else
+        (trap - EXIT; cd "$app" && background "$program" >>"$work/client.log" 2>&1)
+    fi
+}
+close_client() {
+    if [ "$mode" = wine ]; then
+        wine taskkill /im KELD.exe >/dev/null 2>&1 || true
+        wait_gone clients 30 || wine taskkill /f /im KELD.exe >/dev/null 2>&1 || true
+    else
+        for pid in $(clients); do kill "$pid" 2>/dev/null || true; done
+    fi
+    wait_gone clients 30 || fail "the client did not end when closed"
+}
+zrup_log() { find "$HOME" "${WINEPREFIX:-$HOME}" -name zrup.log -exec cat {} + 2>/dev/null || true; }
+product_version() { strings -a -el "$1" | grep -A1 -x ProductVersion | tail -n1; }
+
+# What every case ends with: the program is A, byte for byte, and its folder holds what was
+# installed, nothing more.
+expect_a_intact() {
+    cmp -s "$program" "$work/A" || fail "$1: the program is no longer version A"
+    local now
+    # (the folder that takes the backup's name in the refused-write case is the test's own)
+    now=$(cd "$app" && find . -type f ! -path "./$(basename "$program").old/*" -printf '%P\n' | LC_ALL=C sort)
+    [ "$now" = "$installed" ] || fail "$1: the program's folder changed:
+$(diff <(echo "$installed") <(echo "$now") || true)"
+}
+# A case where the client itself stops the update: it shows its boxes (each answered with OK) and
+# ends; the updater never runs.
+expect_client_refuses() {
+    local name=$1 boxes=0 end=$((SECONDS + 120)) w log_before
+    log_before=$(zrup_log | wc -l)
+    wait_window '업그레이드' 120 >/dev/null || fail "$name: A showed no update dialog within 120 s"
+    while [ -n "$(clients)" ] && [ $SECONDS -lt $end ]; do
+        w=$(find_window '^KELD$')
+        if [ -n "$w" ]; then
+            boxes=$((boxes + 1))
+            [ $boxes -gt 1 ] || shot "$name-message"
+            press_return "$w"
+            sleep 1
+        fi
+        sleep 0.2
+    done
+    [ -z "$(clients)" ] || { fail "$name: the client did not end within 120 s"; close_client; }
+    [ $boxes -gt 0 ] || fail "$name: the client ended without a message"
+    [ "$(zrup_log | wc -l)" = "$log_before" ] || fail "$name: the updater ran: $(zrup_log | tail -n 3)"
+    expect_a_intact "$name"
+    echo "$name: A intact, $boxes message(s)"
+}
+# A case where the updater stops: the client hands over and ends, the updater tells the clerk.
+expect_updater_refuses() {
+    local name=$1 w
+    w=$(wait_window '^KELD 업데이트$' 120) || { fail "$name: no message from the updater within 120 s: $(zrup_log | tail -n 3)"; return; }
+    shot "$name-message"
+    zrup_log | tail -n 1 | grep -q 'message: ' || fail "$name: the updater's log has no message: $(zrup_log | tail -n 2)"
+    press_return "$w"
+    wait_gone updaters 30 || fail "$name: the updater did not end after its message"
+    [ -z "$(clients)" ] || { fail "$name: a client runs after a failed update"; close_client; }
+    expect_a_intact "$name"
+    echo "$name: A intact, the updater said: $(zrup_log | sed -n 's/.*message: //p' | tail -n 1)"
+}
+
+# --- the database and the server ----------------------------------------------------------------
+"$refdb" reset "$refdb_dir" >/dev/null
+psql_run() { "$refdb" psql "$refdb_dir" -qAt -c "$1" >/dev/null; }
+psql_run "update versions set version = $next_number, updater_version = '$updater_version' where product = 'KELD'"
+
+served=$work/served
+mkdir -p "$served/updater" "$served/program"
+sign() { minisign -S -s "$key" -t "$2" -x "$1.minisig" -m "$1" </dev/null >/dev/null || fatal "minisign $1"; }
+cp "$updater" "$served/updater/Zrrn.exe"
+sign "$served/updater/Zrrn.exe" "kind:2200 version:0"
+cp "$next" "$served/program/$next_number"
+sign "$served/program/$next_number" "kind:2223 version:$next_number"
+
+root=$served
+[ "$mode" != wine ] || root=$(winepath -w "$served" 2>/dev/null)
+if [ "$mode" = wine ]; then
+    background "$wine_run" "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$work/server.log" 2>&1
+else
+    background "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$work/server.log" 2>&1
+fi
+server_pid=$!
+disown # no "Terminated" line when the cleanup ends it
+port=
+for _ in $(seq 300); do
+    port=$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$work/server.log" 2>/dev/null | head -n1 || true)
+    [ -z "$port" ] || break
+    sleep 0.1
+done
+[ -n "$port" ] || fatal "the update server did not start: $(cat "$work/server.log")"
+
+# A server that drops every program download half-way (the updater and signatures it serves whole).
+cat >"$work/dropper.py" <<'PYDROP'
+import os, socket, struct, sys
+root = sys.argv[1]
+names = {2200: 'updater/Zrrn.exe', 2201: 'updater/Zrrn.exe.minisig'}
+srv = socket.socket()
+srv.bind(('127.0.0.1', 0))
+srv.listen(8)
+print(srv.getsockname()[1], flush=True)
+while True:
+    conn, _ = srv.accept()
+    with conn:
+        request = b''
+        while len(request) < 8:
+            got = conn.recv(8 - len(request))
+            if not got:
+                break
+            request += got
+        if len(request) < 8:
+            continue
+        kind, version = struct.unpack('<HH', request[4:])
+        name = names.get(kind) or {2223: 'program/%d', 2224: 'program/%d.minisig'}.get(kind, '-') % version
+        path = os.path.join(root, name)
+        data = open(path, 'rb').read() if os.path.isfile(path) else b''
+        conn.sendall(struct.pack('<HHI', 0xFAFE, 0x0835, len(data)))
+        conn.sendall(data[:len(data) // 2] if kind == 2223 else data)
+PYDROP
+background python3 "$work/dropper.py" "$served" >"$work/dropper.port" 2>"$work/dropper.log"
+dropper_pid=$!
+disown
+for _ in $(seq 100); do [ -s "$work/dropper.port" ] && break; sleep 0.1; done
+[ -s "$work/dropper.port" ] || fatal "the dropping server did not start: $(cat "$work/dropper.log")"
+
+set_setting DB_CONNECTION "$(cat "$refdb_dir/connection.txt")"
+set_setting SyncClock false # the machine's clock is not the test's to set
+set_setting UPDATE_SERVER 127.0.0.1
+set_setting UPDATE_PORT "$port"
+set_setting UPDATE_PUBLIC_KEY "$public_key"
+
+# --- a normal update ----------------------------------------------------------------------------
+started=$SECONDS
+start_client
+wait_window '업그레이드' 120 >/dev/null || fatal "A showed no update dialog within 120 s: $(tail -n 5 "$work/client.log")"
+shot normal-dialog
+window=$(wait_window '^CKELDApp$' 180) ||
+    fatal "no window of B within 180 s; the updater's log: $(zrup_log | tail -n 5)"
+echo "normal: B's window $((SECONDS - started)) s after A started"
+sleep 2
+shot normal-b
+cmp -s "$program" "$next" || fail "normal: the program is not B after the update"
+if [ "$mode" = wine ]; then
+    got=$(product_version "$program") want=$(product_version "$next")
+    [ -n "$want" ] && [ "$got" = "$want" ] || fail "normal: the program's version resource says '$got', B's '$want'"
+    echo "normal: KELD.exe carries $got"
+fi
+now=$(cd "$app" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+[ "$now" = "$installed" ] || fail "normal: files beside the program:
+$(diff <(echo "$installed") <(echo "$now") || true)"
+zrup_log | grep -q 'started' || fail "normal: the updater's log says nothing of starting B"
+close_client
+cp "$work/A" "$program"
+
+# --- a bad signature: the program on the server was changed after it was signed -----------------
+cp "$served/program/$next_number" "$work/B.good"
+printf 'x' >>"$served/program/$next_number"
+start_client
+expect_client_refuses bad-signature
+cp "$work/B.good" "$served/program/$next_number"
+
+# --- the server drops the connection in the middle of the program -------------------------------
+set_setting UPDATE_PORT "$(cat "$work/dropper.port")"
+start_client
+expect_client_refuses dropped
+set_setting UPDATE_PORT "$port"
+
+# --- another program holds the program file open (Windows keeps an open file from being replaced)
+if [ "$mode" = wine ]; then
+    background "$wine_run" "$hold_file" "$app_win\\KELD.exe" 300 >"$work/hold.out" 2>&1
+    holder_pid=$!
+    disown
+    for _ in $(seq 100); do grep -q held "$work/hold.out" && break; sleep 0.2; done
+    grep -q held "$work/hold.out" || fatal "the holding program did not hold the file: $(cat "$work/hold.out")"
+    start_client
+    expect_updater_refuses held-open
+    kill "$holder_pid" 2>/dev/null || true
+    wine taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+    holder_pid=
+else
+    echo "held-open: not on Linux, where a file that is open can still be replaced"
+fi
+
+# --- a write the disk refuses: the backup's name is taken by a folder ---------------------------
+mkdir -p "$program.old"
+echo taken >"$program.old/taken"
+start_client
+expect_updater_refuses refused-write
+rm -rf "$program.old"
+
+# --- A still starts and shows its window when the database names it -----------------------------
+"$refdb" reset "$refdb_dir" >/dev/null
+start_client
+wait_window '^CKELDApp$' 120 >/dev/null || fail "A did not show its window after the broken updates"
+sleep 1
+shot a-again
+close_client
+
+[ $failures -eq 0 ] || { echo "$failures failure(s); screenshots in $shots" >&2; exit 1; }
+echo "PASS: updated A to B, and A stayed complete after each broken update ($mode)"
