@@ -88,6 +88,13 @@ if [ "$mode" = wine ]; then
     wineserver -p
     timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fatal "wineboot: $(tail -n 5 "$work/wineboot.log")"
     touch "$WINEPREFIX/.keld-ready" # for WINE_RUN: the prefix is made
+    # The prefix stands in for a Korean Windows, whose message boxes have a face with Hangul: the
+    # updater's box is Windows' own.
+    if [ -f /usr/share/fonts/truetype/nanum/NanumGothic.ttf ]; then
+        cp /usr/share/fonts/truetype/nanum/NanumGothic.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+            /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1 || true
+    fi
     timeout 300 wine "$a_source" /S >"$work/install.log" 2>&1 || fatal "the setup failed: $(cat "$work/install.log")"
     local_appdata=$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
     app_win="$local_appdata\\Programs\\KELD"
