@@ -40,6 +40,7 @@ private Q_SLOTS:
     void refuses_data();
     void refuses();
     void putsTheOldProgramBackWhenTheNewOneCannotStart();
+    void stopsWhenTheProgramDoesNotEnd();
     void endToEnd();
 
 private:
@@ -187,6 +188,30 @@ void TestUpdater::putsTheOldProgramBackWhenTheNewOneCannotStart()
     QVERIFY2(log.contains(keld::updater::msg::NewVersionDidNotStart().replace(u'\n', u' ')), qPrintable(log));
     QTest::qWait(500);
     QVERIFY(!QFile::exists(path(u"marker"_s)));
+}
+
+void TestUpdater::stopsWhenTheProgramDoesNotEnd()
+{
+    prepare(script("new"), "kind:2223 version:107");
+    // The old program still runs (a copy of sleep in its place) when the updater's wait is over.
+    const QByteArray sleeper = ReadFile(u"/bin/sleep"_s);
+    QVERIFY(!sleeper.isEmpty());
+    WriteFile(path(u"app/KELD"_s), sleeper);
+    makeExecutable(path(u"app/KELD"_s));
+    QProcess running;
+    running.start(path(u"app/KELD"_s), {u"30"_s});
+    QVERIFY(running.waitForStarted());
+
+    QStringList log, told;
+    const int code = keld::updater::Run(
+        path(u"cache"_s),
+        {[&](const QString& line) { log << line; }, [&](const QString& text) { told << text; }}, 300);
+    running.kill();
+    running.waitForFinished();
+    QCOMPARE(code, 1);
+    QCOMPARE(told, QStringList{keld::updater::msg::ProgramStillRunning()});
+    QCOMPARE(ReadFile(path(u"app/KELD"_s)), sleeper);
+    QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
 }
 
 void TestUpdater::endToEnd()
