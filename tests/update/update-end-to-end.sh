@@ -29,12 +29,12 @@ esac
 a_source=$(realpath "$2") next=$(realpath "$3") next_number=$4 updater=$(realpath "$5") updater_version=$6
 server=$(realpath "$7") refdb=$8 refdb_dir=$9 key=${10}/minisign.key public_key=$(sed -n 2p "${10}/minisign.pub") shots=${11}
 wine_run=${12:-} hold_file=${13:-}
-for tool in Xvfb xdotool minisign python3 import; do
+for tool in Xvfb xdotool minisign python3 import $([ "$mode" = wine ] || echo dbus-daemon); do
     command -v $tool >/dev/null || { echo "$0: $tool is not installed" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/keld-update-e2e.XXXXXX)
-xvfb= server_pid= dropper_pid= holder_pid=
+xvfb= server_pid= dropper_pid= holder_pid= bus_pid=
 cleanup() {
     [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null || true
     [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
@@ -45,6 +45,7 @@ cleanup() {
         for pid in $(clients); do kill -9 "$pid" 2>/dev/null || true; done
     fi
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
     "$refdb" reset "$refdb_dir" >/dev/null 2>&1 || true # the version back to this build's
     rm -rf "$work"
 }
@@ -59,6 +60,9 @@ failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
+    import -window root "$shots/update-failure-$failures.png" 2>/dev/null || true
+    echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
+    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n 5 "$work/client.log"; } >&2
 }
 fatal() {
     echo "FAIL: $*" >&2
@@ -76,6 +80,15 @@ export DISPLAY=:$(head -n1 "$work/display")
 export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
     XDG_DATA_HOME=$work/home/.local/share
 unset QT_QPA_PLATFORM
+# A session bus, as a desktop has: without one, Qt's accessibility bridge on X can wait for ever on
+# D-Bus's autolaunch before the client shows anything.
+if [ "$mode" = linux ]; then
+    dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus.address" 4>"$work/bus.pid" ||
+        fatal "no session bus (dbus-daemon)"
+    bus_pid=$(head -n1 "$work/bus.pid")
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus.address")
+    export DBUS_SESSION_BUS_ADDRESS
+fi
 # The reference database's ODBC driver and data sources (also for the Windows client under Wine,
 # whose ODBC calls reach the host's driver manager).
 export ODBCSYSINI=$refdb_dir ODBCINI=$refdb_dir/odbc.ini
@@ -208,12 +221,19 @@ $(diff <(echo "$installed") <(echo "$now") || true)"
 # A case where the client itself stops the update: it shows its boxes (each answered with OK) and
 # ends; the updater never runs.
 expect_client_refuses() {
-    local name=$1 boxes=0 end=$((SECONDS + 120)) w log_before
+    local name=$1 boxes=0 dialog=0 end w log_before
     log_before=$(zrup_log | wc -l)
-    wait_window '업그레이드' 120 >/dev/null || fail "$name: A showed no update dialog within 120 s"
+    end=$((SECONDS + 60))
+    while [ -z "$(clients)" ]; do
+        [ $SECONDS -lt $end ] || { fail "$name: A did not start"; return; }
+        sleep 0.2
+    done
+    end=$((SECONDS + 180))
     while [ -n "$(clients)" ] && [ $SECONDS -lt $end ]; do
         w=$(find_window '^KELD$')
         if [ -n "$w" ]; then
+            # the update dialog stays open under the boxes of its run
+            [ -z "$(find_window '업그레이드')" ] || dialog=1
             boxes=$((boxes + 1))
             [ $boxes -gt 1 ] || shot "$name-message"
             press_return "$w"
@@ -221,8 +241,9 @@ expect_client_refuses() {
         fi
         sleep 0.2
     done
-    [ -z "$(clients)" ] || { fail "$name: the client did not end within 120 s"; close_client; }
+    [ -z "$(clients)" ] || { fail "$name: the client did not end within 180 s"; close_client; }
     [ $boxes -gt 0 ] || fail "$name: the client ended without a message"
+    [ $boxes -eq 0 ] || [ $dialog = 1 ] || fail "$name: its message came without the update dialog"
     [ "$(zrup_log | wc -l)" = "$log_before" ] || fail "$name: the updater ran: $(zrup_log | tail -n 3)"
     expect_a_intact "$name"
     echo "$name: A intact, $boxes message(s)"
