@@ -27,6 +27,9 @@ fail() {
 mkdir -p "$shots"
 export KELD_WINEPREFIX=$work/wine ODBCSYSINI=$refdb_dir ODBCINI=$refdb_dir/odbc.ini
 unset WINEDEBUG
+# The client's window goes to this test's X display: not to Qt's offscreen platform, which the
+# headless test runs name for every other test (wine-run would hand it on to the client).
+unset QT_QPA_PLATFORM
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
