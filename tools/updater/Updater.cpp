@@ -94,30 +94,24 @@ void Discard(const QString& newFile)
 bool ReplaceAndStart(const QString& newFile, const QString& program, const Report& report)
 {
     const QString backup = program + u".old"_s;
-    if (!CanReplace(program)) {
-        report.log(u"another program holds %1 open"_s.arg(program));
-        Discard(newFile);
-        report.tell(msg::NotReplaced());
-        return false;
-    }
-    QFile::remove(backup);
-    // The old program stays under its name until the new one replaces it in one rename.
-    if (!KeepBackup(program, backup)) {
-        report.log(u"cannot keep the old program as %1"_s.arg(backup));
-        QFile::remove(backup); // a copy the disk did not take whole
-        Discard(newFile);
-        report.tell(msg::NotReplaced());
-        return false;
-    }
-    QFile::setPermissions(newFile, QFile::permissions(program));
-    if (!MoveOver(newFile, program)) {
-        report.log(u"cannot move %1 to %2"_s.arg(newFile, program));
+    // The program was not touched: nothing of the update stays.
+    const auto notReplaced = [&](const QString& why) {
+        report.log(why);
         if (!removeSoon(backup))
             report.log(u"cannot remove %1"_s.arg(backup));
         Discard(newFile);
         report.tell(msg::NotReplaced());
         return false;
-    }
+    };
+    if (!CanReplace(program))
+        return notReplaced(u"another program holds %1 open"_s.arg(program));
+    QFile::remove(backup);
+    // The old program stays under its name until the new one replaces it in one rename.
+    if (!KeepBackup(program, backup))
+        return notReplaced(u"cannot keep the old program as %1"_s.arg(backup));
+    QFile::setPermissions(newFile, QFile::permissions(program));
+    if (!MoveOver(newFile, program))
+        return notReplaced(u"cannot move %1 to %2"_s.arg(newFile, program));
     QFile::remove(update::SignaturePath(newFile)); // it signed the file now in place
     report.log(u"replaced %1 (old one kept as %2)"_s.arg(program, backup));
     if (QProcess::startDetached(program, {}, QFileInfo(program).path())) {
