@@ -86,7 +86,7 @@ QString CDlgUpdate::ModuleFileName() const
     return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
 }
 
-void CDlgUpdate::StartUpdater(const QString& path)
+bool CDlgUpdate::StartUpdater(const QString& path)
 {
     // No handles are inherited: the updater outlives this process and whatever read its output.
     QProcess process;
@@ -102,7 +102,7 @@ void CDlgUpdate::StartUpdater(const QString& path)
                                       environment.value(u"PATH"_s));
     process.setProcessEnvironment(environment);
 #endif
-    process.startDetached();
+    return process.startDetached();
 }
 
 bool CDlgUpdate::IsUpdaterCurrent(const QString& path) const
@@ -163,6 +163,11 @@ int CDlgUpdate::RunUpdate()
     ini.write(HandOffContent(target));
     ini.close();
 
-    StartUpdater(updater);
+    // An updater that cannot start would leave the clerk with a program that vanished and no word.
+    if (!StartUpdater(updater)) {
+        ini.remove(); // no hand-off is pending
+        AppMessage(msg::HandOffFailed());
+        return 0;
+    }
     return 1;
 }

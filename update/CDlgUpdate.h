@@ -46,8 +46,9 @@ protected:
 
     // The running program's full path.
     virtual QString ModuleFileName() const;
-    // Starts the updater as a detached process without a command line; the result is ignored.
-    virtual void StartUpdater(const QString& path);
+    // Starts the updater as a detached process without a command line; false when it could not be
+    // started.
+    virtual bool StartUpdater(const QString& path);
 
 private:
     void OnInitDialog();

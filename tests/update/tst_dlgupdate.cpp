@@ -37,11 +37,18 @@ public:
         m_strUpdateServer = u"127.0.0.1"_s;
     }
     QStringList started;
+    bool realStart = false; // the dialog's own start of the updater, not the recorder
     using CDlgUpdate::reject;
 
 protected:
     QString ModuleFileName() const override { return m_path; }
-    void StartUpdater(const QString& path) override { started << path; }
+    bool StartUpdater(const QString& path) override
+    {
+        if (realStart)
+            return CDlgUpdate::StartUpdater(path);
+        started << path;
+        return true;
+    }
 
 private:
     QString m_path;
@@ -105,6 +112,7 @@ public:
     std::unique_ptr<ScriptedServer> m_scripted;
     QByteArray m_program;
     QString m_updaterVersion; // what the database expects of the updater
+    bool m_realStart = false;
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -123,6 +131,7 @@ void TestDlgUpdate::init()
     m_server = std::make_unique<UpdateServer>();
     m_program = programBytes(2500);
     m_updaterVersion = kUpdaterVersion;
+    m_realStart = false;
     m_server->put(u"program/107"_s, m_program, "kind:2223 version:107");
     SetSettingValue(u"UPDATE_SERVER"_s, u"127.0.0.1"_s);
     usePort(m_server->port());
@@ -291,6 +300,11 @@ void TestDlgUpdate::sequence_data()
         t.serveUpdater();
         QDir().mkpath(QDir(t.cache()).filePath(u"zrup.ini"_s));
     }) << QStringList{msg::HandOffFailed()} << true;
+    QTest::newRow("updater cannot be started") << Arrange([](TestDlgUpdate& t) {
+        t.serveUpdater();
+        t.placeCurrentUpdater(); // written without leave to run it
+        t.m_realStart = true;
+    }) << QStringList{msg::HandOffFailed()} << true;
     QTest::newRow("altered program") << Arrange([](TestDlgUpdate& t) {
         t.serveUpdater();
         t.m_server->put(u"program/107"_s, programBytes(2500, 'b'));
@@ -335,6 +349,7 @@ void TestDlgUpdate::sequence()
     arrange(*this);
 
     TestDlg dlg(program(), m_updaterVersion);
+    dlg.realStart = m_realStart;
     dlg.m_nTargetVersion = 107;
     const bool good = messages.isEmpty();
     QCOMPARE(dlg.RunUpdate(), good ? 1 : 0);
