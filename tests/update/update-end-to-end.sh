@@ -66,19 +66,29 @@ fail() {
 }
 fatal() {
     echo "FAIL: $*" >&2
-    [ -z "${DISPLAY:-}" ] || import -window root "$shots/update-fatal.png" 2>/dev/null || true
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$shots/update-fatal.png" 2>/dev/null || true
+        echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
+    fi
+    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n 10 "$work/client.log"; } >&2
+    [ ! -s "$work/server.log" ] || { echo "  the update server's last words:"; tail -n 10 "$work/server.log"; } >&2
+    echo "  files under the test's home: $(cd "$work/home" 2>/dev/null && find . -type f | tr '\n' ' ')" >&2
+    echo "  processes: $(ps -eo pid,ppid,stat,comm | awk '$4 ~ /^(KELD|Zrrn)/' | tr '\n' '|')" >&2
     exit 1
 }
 shot() { import -window root "$shots/update-$1.png" 2>/dev/null || true; }
 
 # --- the display --------------------------------------------------------------------------------
-background Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log"
+# -noreset: an X server resets when its last client leaves, and refuses whoever connects meanwhile;
+# here the client hands over to the updater and the updater to the new client at exactly that moment.
+background Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log"
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(head -n1 "$work/display")
 export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
     XDG_DATA_HOME=$work/home/.local/share
+export LC_ALL=C.UTF-8 # xdotool matches the Korean titles only in a UTF-8 locale
 unset QT_QPA_PLATFORM
 # A session bus, as a desktop has: without one, Qt's accessibility bridge on X can wait for ever on
 # D-Bus's autolaunch before the client shows anything.
@@ -205,7 +215,11 @@ close_client() {
     fi
     wait_gone clients 30 || fail "the client did not end when closed"
 }
-zrup_log() { find "$HOME" "${WINEPREFIX:-$HOME}" -name zrup.log -exec cat {} + 2>/dev/null || true; }
+zrup_log() { # the updater's log, wherever the cache folder is (each file once)
+    local places=("$HOME")
+    [ "$mode" != wine ] || places+=("$WINEPREFIX")
+    find "${places[@]}" -name zrup.log -exec cat {} + 2>/dev/null || true
+}
 product_version() { strings -a -el "$1" | grep -A1 -x ProductVersion | tail -n1; }
 
 # What every case ends with: the program is A, byte for byte, and its folder holds what was

@@ -31,7 +31,8 @@ unset WINEDEBUG
 # headless test runs name for every other test (wine-run would hand it on to the client).
 unset QT_QPA_PLATFORM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: the server must not reset, refusing newcomers, whenever its last program ends.
+Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"

@@ -46,7 +46,8 @@ started=
 took() { printf '%-34s %6d ms\n' "$1" $(($(ms) - started)); }
 
 # --- the display and the prefix -------------------------------------------------------------------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: the server must not reset, refusing newcomers, whenever its last program ends.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
