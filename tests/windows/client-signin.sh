@@ -19,6 +19,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'echo "client-signin: the command on line $LINENO failed" >&2' ERR
 fail() {
     echo "client-signin: $*" >&2
     [ -z "${DISPLAY:-}" ] || import -window root "$shots/failed.png" 2>/dev/null || true
