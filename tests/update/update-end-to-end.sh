@@ -57,20 +57,23 @@ mkdir -p "$shots" "$work/home" "$work/tmp"
 rm -f "$shots"/update-*.png
 
 failures=0
+# What a failure leaves to look at: a screenshot (named $1), the windows shown and the client's
+# last $2 lines.
+show_screen() {
+    if [ -n "${DISPLAY:-}" ]; then
+        import -window root "$shots/$1" 2>/dev/null || true
+        echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
+    fi
+    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n "$2" "$work/client.log"; } >&2
+}
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
-    import -window root "$shots/update-failure-$failures.png" 2>/dev/null || true
-    echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
-    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n 5 "$work/client.log"; } >&2
+    show_screen "update-failure-$failures.png" 5
 }
 fatal() {
     echo "FAIL: $*" >&2
-    if [ -n "${DISPLAY:-}" ]; then
-        import -window root "$shots/update-fatal.png" 2>/dev/null || true
-        echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
-    fi
-    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n 10 "$work/client.log"; } >&2
+    show_screen update-fatal.png 10
     [ ! -s "$work/server.log" ] || { echo "  the update server's last words:"; tail -n 10 "$work/server.log"; } >&2
     echo "  files under the test's home: $(cd "$work/home" 2>/dev/null && find . -type f | tr '\n' ' ')" >&2
     echo "  processes: $(ps -eo pid,ppid,stat,comm | awk '$4 ~ /^(KELD|Zrrn)/' | tr '\n' '|')" >&2
