@@ -46,11 +46,24 @@ for case in "demo KELD_PACKAGE_ALLOW_DEMO_KEY=1" own none; do
     grep -q "== building" <<<"$out" || fail "$case is not built: $out"
 done
 
+# The client drops blanks around the key and takes a whole minisign.pub text, so the demo key
+# written so is the demo key all the same.
+variants=(" $demo_key" "$demo_key " $'\t'"$demo_key" "$demo_key"$'\r' $'\v'"$demo_key"$'\f')
+for i in "${!variants[@]}"; do
+    tree "blank$i" "KELD_UPDATE_PUBLIC_KEY:STRING=${variants[i]}"
+    out=$(package "blank$i")
+    grep -q "trusts the demo update key" <<<"$out" && ! grep -q "== building" <<<"$out" \
+        || fail "a tree with the demo key written as $(printf %q "${variants[i]}") is built: $out"
+done
+variants+=("$demo_key"$'\n' "$(cat "$src/demo/update-key-DEMO-ONLY/minisign.pub")")
+
 # The package preset with the demo key named: refused before the configure.
-out=$(env -u KELD_PACKAGE_BUILD_DIR KELD_SKIP_DEPS=1 KELD_UPDATE_PUBLIC_KEY="$demo_key" \
-          "$src/scripts/package" "$work/out" 2>&1)
-status=$?
-[ "$status" -eq 1 ] && grep -q "KELD_UPDATE_PUBLIC_KEY trusts the demo update key" <<<"$out" \
-    || fail "KELD_UPDATE_PUBLIC_KEY set to the demo key: $status $out"
-grep -q "== building" <<<"$out" && fail "the package preset with the demo key is built: $out"
+for key in "$demo_key" "${variants[@]}"; do
+    out=$(env -u KELD_PACKAGE_BUILD_DIR KELD_SKIP_DEPS=1 KELD_UPDATE_PUBLIC_KEY="$key" \
+              "$src/scripts/package" "$work/out" 2>&1)
+    status=$?
+    [ "$status" -eq 1 ] && grep -q "KELD_UPDATE_PUBLIC_KEY trusts the demo update key" <<<"$out" \
+        || fail "KELD_UPDATE_PUBLIC_KEY set to the demo key as $(printf %q "$key"): $status $out"
+    grep -q "== building" <<<"$out" && fail "the package preset with the demo key is built: $out"
+done
 echo "ok"
