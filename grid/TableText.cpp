@@ -12,35 +12,95 @@ bool isPlainNumber(const QString& text)
     return number.match(text).hasMatch();
 }
 
-// What a spreadsheet passes over before it looks for a formula: blanks of every kind and the
-// invisible format characters (zero-width space and joiners, word joiner, byte-order mark).
-bool isBlank(QChar c)
+constexpr bool isHangulSyllable(char32_t c)
 {
-    return c.isSpace() || c.category() == QChar::Other_Format;
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
+
+QString compatibilityForm(char32_t c)
+{
+    return QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
+}
+
+// The Hangul fillers (choseong and jungseong) and their compatibility forms: letters that show
+// as nothing.
+bool isHangulFiller(char32_t c)
+{
+    if (c == 0x115F || c == 0x1160)
+        return true;
+    if (isHangulSyllable(c) || QChar::script(c) != QChar::Script_Hangul ||
+        QChar::category(c) != QChar::Letter_Other)
+        return false;
+    const QString form = compatibilityForm(c);
+    return form == QStringView(u"\u115F") || form == QStringView(u"\u1160");
+}
+
+// What a spreadsheet passes over, or what shows as nothing, before the first character that counts:
+// blanks of every kind, controls and format characters (zero-width space and joiners, word joiner,
+// byte-order mark, the tag characters), code points with no character assigned, lone surrogates,
+// marks with nothing before them to mark (variation selectors, the combining grapheme joiner), and
+// the Hangul fillers.
+bool isBlank(char32_t c)
+{
+    if (QChar::isSpace(c))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_Surrogate:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return isHangulFiller(c);
+    }
+}
+
+// A sign that a spreadsheet takes for "=", "+", "-" or "@": any character whose compatibility form
+// is one of them or the minus sign (full-width, small, superscript and subscript forms, U+2212).
+bool isFormulaSign(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Symbol_Math:
+    case QChar::Punctuation_Dash:
+    case QChar::Punctuation_Other:
+        break;
+    default:
+        return false;
+    }
+    const QString form = compatibilityForm(c);
+    return form.size() == 1 && QStringView(u"=+-@\u2212").contains(form[0]);
 }
 
 bool startsLikeFormula(const QString& text)
 {
     if (text.startsWith(u'\t') || text.startsWith(u'\r'))
         return true;
+    // By code point: the tag characters lie outside the Basic Multilingual Plane.
     qsizetype first = 0;
-    while (first < text.size() && isBlank(text[first]))
-        ++first;
+    char32_t c = 0;
+    while (first < text.size()) {
+        const QChar unit = text[first];
+        const bool pair =
+            unit.isHighSurrogate() && first + 1 < text.size() && text[first + 1].isLowSurrogate();
+        c = pair ? QChar::surrogateToUcs4(unit, text[first + 1]) : unit.unicode();
+        if (!isBlank(c))
+            break;
+        first += pair ? 2 : 1;
+    }
     if (first == text.size())
         return false;
-    switch (text[first].unicode()) {
+    switch (c) {
     case u'=':
     case u'@':
-    case u'\uFF1D': // full-width = + - @, which spreadsheets take for the plain ones
-    case u'\uFF0B':
-    case u'\uFF0D':
-    case u'\uFF20':
         return true;
     case u'+':
     case u'-':
         return !isPlainNumber(text.sliced(first));
     default:
-        return false;
+        return c >= 0x80 && isFormulaSign(c);
     }
 }
 

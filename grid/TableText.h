@@ -10,9 +10,11 @@ namespace keld {
 
 // One field of a CSV file (RFC 4180): in double quotes, inner quotes doubled, when it holds a
 // comma, a double quote, a line break or a text a spreadsheet would read as a formula. A text that
-// begins with a tab or a carriage return, or whose first character after any blanks and zero-width
-// characters is "=", "+", "-", "@" or their full-width forms, gets a leading apostrophe, so that a
-// spreadsheet shows it as text and never runs it; a plain number ("-1,500", "+3.5") stays as it is.
+// begins with a tab or a carriage return, or whose first character after anything that shows as
+// nothing (blanks, controls, format and tag characters, Hangul fillers, stray marks) is "=", "+",
+// "-", "@" or a sign whose compatibility form is one of them or the minus sign (full-width, small,
+// U+2212), gets a leading apostrophe, so that a spreadsheet shows it as text and never runs it; a
+// plain number ("-1,500", "+3.5") stays as it is.
 QString CsvField(const QString& text);
 
 // A whole CSV file: UTF-8 with a byte-order mark (spreadsheet programs then read Korean), the

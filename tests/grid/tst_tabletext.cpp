@@ -48,6 +48,31 @@ private Q_SLOTS:
         QTest::newRow("full-width minus") << u"\uFF0D1"_s << u"\"'\uFF0D1\""_s;
         QTest::newRow("full-width at") << u"\uFF20SUM(1)"_s << u"\"'\uFF20SUM(1)\""_s;
         QTest::newRow("blank then full-width") << u"\u3000\uFF1D1"_s << u"\"'\u3000\uFF1D1\""_s;
+        // By class: whatever shows as nothing goes before the sign, and a sign counts by its
+        // compatibility form.
+        QTest::newRow("soft hyphen first") << u"\u00AD=1"_s << u"\"'\u00AD=1\""_s;
+        QTest::newRow("Hangul filler first") << u"\u3164=1"_s << u"\"'\u3164=1\""_s;
+        QTest::newRow("half-width Hangul filler first") << u"\uFFA0+1+1"_s << u"\"'\uFFA0+1+1\""_s;
+        QTest::newRow("choseong filler first") << u"\u115F@SUM(1)"_s << u"\"'\u115F@SUM(1)\""_s;
+        QTest::newRow("tag characters first")
+            << u"\U000E0041\U000E007F=1"_s << u"\"'\U000E0041\U000E007F=1\""_s;
+        QTest::newRow("unassigned tag code point first") << u"\U000E0000-2+3"_s << u"\"'\U000E0000-2+3\""_s;
+        QTest::newRow("variation selector first") << u"\uFE0F=1"_s << u"\"'\uFE0F=1\""_s;
+        QTest::newRow("combining grapheme joiner first") << u"\u034F=1"_s << u"\"'\u034F=1\""_s;
+        QTest::newRow("control character first") << u"\u0001=1"_s << u"\"'\u0001=1\""_s;
+        QTest::newRow("lone surrogate first") << u"\xD800=1"_s << u"\"'\xD800=1\""_s;
+        QTest::newRow("small equals") << u"\uFE66SUM(A1)"_s << u"\"'\uFE66SUM(A1)\""_s;
+        QTest::newRow("small plus") << u"\uFE621"_s << u"\"'\uFE621\""_s;
+        QTest::newRow("small hyphen-minus") << u"\uFE631"_s << u"\"'\uFE631\""_s;
+        QTest::newRow("small at") << u"\uFE6BSUM(1)"_s << u"\"'\uFE6BSUM(1)\""_s;
+        QTest::newRow("minus sign") << u"\u22121+1"_s << u"\"'\u22121+1\""_s;
+        QTest::newRow("minus sign before an amount") << u"\u22121,500"_s << u"\"'\u22121,500\""_s;
+        QTest::newRow("superscript plus") << u"\u207A1"_s << u"\"'\u207A1\""_s;
+        QTest::newRow("subscript equals") << u"\u208C1"_s << u"\"'\u208C1\""_s;
+        QTest::newRow("filler then minus sign") << u"\u3164\u22121"_s << u"\"'\u3164\u22121\""_s;
+        QTest::newRow("en dash is no sign") << u"\u2013 메모"_s << u"\u2013 메모"_s;
+        QTest::newRow("filler before a word") << u"\u3164하늘동"_s << u"\u3164하늘동"_s;
+        QTest::newRow("tag before a word") << u"\U000E0041하늘동"_s << u"\U000E0041하늘동"_s;
         QTest::newRow("blank-led negative amount stays a number") << u" -1,500"_s << u"\" -1,500\""_s;
         QTest::newRow("zero-width-led number") << u"\u200B+82"_s << u"\u200B+82"_s;
         QTest::newRow("blanks before a word") << u"\u3000하늘동"_s << u"\u3000하늘동"_s;
@@ -81,6 +106,8 @@ private Q_SLOTS:
         QTest::newRow("ideographic space first") << u"\u3000@SUM(1)"_s << u"'\u3000@SUM(1)"_s;
         QTest::newRow("zero-width space first") << u"\u200B-2+3"_s << u"'\u200B-2+3"_s;
         QTest::newRow("full-width equals") << u"\uFF1D1"_s << u"'\uFF1D1"_s;
+        QTest::newRow("minus sign") << u"\u2212HYPERLINK(1)"_s << u"'\u2212HYPERLINK(1)"_s;
+        QTest::newRow("tag characters first") << u"\U000E0041=1"_s << u"'\U000E0041=1"_s;
         QTest::newRow("tab first") << u"\t=1"_s << u"\"'\t=1\""_s;
         QTest::newRow("tab inside") << u"a\tb"_s << u"\"a\tb\""_s;
         QTest::newRow("line break") << u"줄\n바꿈"_s << u"\"줄\n바꿈\""_s;
