@@ -304,7 +304,9 @@ void CKELDDlg::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_nFocusTimer) {
         killTimer(m_nFocusTimer);
         m_nFocusTimer = 0;
-        m_pLogin->setFocus();
+        // A sign-in may already be through (the credential store's calls let the timer in).
+        if (!m_pLogin->isHidden())
+            m_pLogin->setFocus();
         return;
     }
     QDialog::timerEvent(event);

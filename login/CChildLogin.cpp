@@ -73,6 +73,8 @@ QFont labelFont()
 }
 
 const QString kNoStoreText = u"비밀번호 저장소를 사용할 수 없어 비밀번호를 기억할 수 없습니다."_s;
+const QString kPasswordLeftText =
+    u"비밀번호 저장소에서 저장된 비밀번호를 지우지 못했습니다. 비밀번호가 저장소에 남아 있을 수 있습니다."_s;
 
 } // namespace
 
@@ -196,10 +198,17 @@ void CChildLogin::OnLogin()
         host->ShowSection(kSectionHome);
     if (QWidget* main = parentWidget())
         main->setFocus();
-    const bool kept = SaveSignIn(*m_store, {m_bSaveId, m_bSavePassword, m_strId, m_strPassword});
+    const SaveOutcome saved = SaveSignIn(*m_store, {m_bSaveId, m_bSavePassword, m_strId, m_strPassword});
     wait.reset();
-    if (!kept)
+    if (!saved.passwordKept)
         TellNoStore();
+    if (saved.passwordLeft)
+        AppMessage(kPasswordLeftText);
+}
+
+void CChildLogin::UseSecretStore(std::unique_ptr<ISecretStore> store)
+{
+    m_store = std::move(store);
 }
 
 void CChildLogin::paintEvent(QPaintEvent*)

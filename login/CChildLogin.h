@@ -29,6 +29,8 @@ public:
     void LoadRememberedSignIn();
     // Button 1017.
     void OnLogin();
+    // The credential store the pane keeps the password in (the platform's unless replaced).
+    void UseSecretStore(std::unique_ptr<keld::ISecretStore> store);
 
     QString m_strId;
     QString m_strPassword;

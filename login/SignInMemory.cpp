@@ -13,6 +13,7 @@ const QString kCheckId = u"CHECK_ID"_s;
 const QString kCheckPw = u"CHECK_PW"_s;
 const QString kUserId = u"USER_ID"_s;
 const QString kUserPw = u"USER_PW"_s;
+const QString kPwStored = u"PW_STORED"_s;
 } // namespace
 
 QString PasswordSecretKey()
@@ -37,6 +38,8 @@ RememberedSignIn LoadSignIn(ISecretStore& store, bool& storeFailed)
         if (r.savePassword) {
             r.password = plain;
             storeFailed = store.Write(PasswordSecretKey(), plain) != SecretStatus::Ok;
+            if (!storeFailed)
+                settings->setValue(kPwStored, 1);
         }
         settings->setValue(kUserPw, QString());
         settings->sync();
@@ -49,21 +52,33 @@ RememberedSignIn LoadSignIn(ISecretStore& store, bool& storeFailed)
     return r;
 }
 
-bool SaveSignIn(ISecretStore& store, const RememberedSignIn& values)
+SaveOutcome SaveSignIn(ISecretStore& store, const RememberedSignIn& values)
 {
     const auto settings = OpenSettings();
-    const bool hadPassword = settings->value(kCheckPw, 0).toInt() != 0;
-    bool kept = true;
-    if (values.savePassword)
-        kept = store.Write(PasswordSecretKey(), values.password) == SecretStatus::Ok;
-    else if (hadPassword)
-        store.Remove(PasswordSecretKey());
+    // A password may be in the store: one was handed to it and never removed since, or (settings
+    // from before "PW_STORED") the tick says so.
+    const bool mayHold =
+        settings->value(kPwStored, 0).toInt() != 0 || settings->value(kCheckPw, 0).toInt() != 0;
+    SaveOutcome outcome;
+    bool held = mayHold;
+    if (values.savePassword) {
+        outcome.passwordKept = store.Write(PasswordSecretKey(), values.password) == SecretStatus::Ok;
+        held = held || outcome.passwordKept;
+    } else if (store.Remove(PasswordSecretKey()) == SecretStatus::Ok) {
+        held = false;
+    } else {
+        outcome.passwordLeft = mayHold;
+    }
 
     settings->setValue(kCheckId, values.saveId ? 1 : 0);
-    settings->setValue(kCheckPw, values.savePassword && kept ? 1 : 0);
+    settings->setValue(kCheckPw, values.savePassword && outcome.passwordKept ? 1 : 0);
     settings->setValue(kUserId, values.saveId ? values.id : QString());
     settings->setValue(kUserPw, QString());
-    return kept;
+    if (held)
+        settings->setValue(kPwStored, 1);
+    else
+        settings->remove(kPwStored);
+    return outcome;
 }
 
 } // namespace keld

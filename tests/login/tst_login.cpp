@@ -39,6 +39,61 @@ const QString kDemoId = u"demoshop"_s;
 const QString kCanary = u"Kanari-Q7x9'pw"_s; // a password to look for on disk
 const QString kNoStoreText = u"비밀번호 저장소를 사용할 수 없어 비밀번호를 기억할 수 없습니다."_s;
 const QString kRefusedText = u"아이디 또는 비밀번호가 올바르지 않습니다."_s;
+const QString kLeftText =
+    u"비밀번호 저장소에서 저장된 비밀번호를 지우지 못했습니다. 비밀번호가 저장소에 남아 있을 수 있습니다."_s;
+
+// A credential store of the test's own, whose answers can be made to fail.
+enum class StoreFault
+{
+    None,
+    Write,  // writes fail
+    Remove, // removals fail
+    All,    // no store answers
+};
+
+struct StoreState
+{
+    QHash<QString, QString> entries;
+    StoreFault fault = StoreFault::None;
+};
+
+class TestStore final : public ISecretStore
+{
+public:
+    explicit TestStore(std::shared_ptr<StoreState> state) : m_state(std::move(state)) {}
+    SecretStatus Read(const QString& key, QString& value) override
+    {
+        if (m_state->fault == StoreFault::All)
+            return SecretStatus::Unavailable;
+        value = m_state->entries.value(key);
+        return m_state->entries.contains(key) ? SecretStatus::Ok : SecretStatus::NotFound;
+    }
+    SecretStatus Write(const QString& key, const QString& value) override
+    {
+        if (m_state->fault == StoreFault::Write || m_state->fault == StoreFault::All)
+            return SecretStatus::Unavailable;
+        m_state->entries.insert(key, value);
+        return SecretStatus::Ok;
+    }
+    SecretStatus Remove(const QString& key) override
+    {
+        if (m_state->fault == StoreFault::Remove || m_state->fault == StoreFault::All)
+            return SecretStatus::Unavailable;
+        m_state->entries.remove(key);
+        return SecretStatus::Ok;
+    }
+
+private:
+    std::shared_ptr<StoreState> m_state;
+};
+
+// One successful sign-in: "비밀번호 저장" ticked or not, what the store does, what the clerk is told.
+struct StoreStep
+{
+    bool savePassword = false;
+    StoreFault fault = StoreFault::None;
+    QStringList told;
+};
 
 bool keyringRun()
 {
@@ -109,6 +164,8 @@ private Q_SLOTS:
     void remembered();
     void plainPasswordMoved_data();
     void plainPasswordMoved();
+    void untickRemovesThePassword_data();
+    void untickRemovesThePassword();
 
     void noStoreSignIn();
     void noStorePlainPassword();
@@ -552,6 +609,51 @@ void TestLogin::plainPasswordMoved()
     // The next start takes it from the store.
     open();
     QCOMPARE(shown().password, checkPw ? kCanary : QString());
+}
+
+void TestLogin::untickRemovesThePassword_data()
+{
+    QTest::addColumn<QList<StoreStep>>("steps");
+    QTest::addColumn<bool>("left"); // the password is still in the store at the end
+    const StoreStep kept{true, StoreFault::None, {}};
+    QTest::newRow("an earlier write failed, then unticked")
+        << QList<StoreStep>{kept, {true, StoreFault::Write, {kNoStoreText}}, {false, StoreFault::None, {}}}
+        << false;
+    QTest::newRow("a failed removal is told and tried again")
+        << QList<StoreStep>{kept, {false, StoreFault::Remove, {kLeftText}}, {false, StoreFault::None, {}}}
+        << false;
+    QTest::newRow("an earlier write failed, and the removal too")
+        << QList<StoreStep>{kept,
+                            {true, StoreFault::Write, {kNoStoreText}},
+                            {false, StoreFault::Remove, {kLeftText}}}
+        << true;
+    // Nothing was ever kept: a store that does not answer is no news to the clerk.
+    QTest::newRow("no store, never ticked")
+        << QList<StoreStep>{{false, StoreFault::All, {}}, {false, StoreFault::All, {}}} << false;
+    QTest::newRow("no store at the tick, then unticked")
+        << QList<StoreStep>{{true, StoreFault::All, {kNoStoreText}}, {false, StoreFault::All, {}}} << false;
+}
+
+void TestLogin::untickRemovesThePassword()
+{
+    QFETCH(QList<StoreStep>, steps);
+    QFETCH(bool, left);
+    auto store = std::make_shared<StoreState>();
+    setPassword(kDemoId, kCanary);
+    for (const StoreStep& step : steps) {
+        CChildLogin* login = open();
+        login->UseSecretStore(std::make_unique<TestStore>(store));
+        m_messages->clear();
+        store->fault = step.fault;
+        enter({kDemoId, kCanary, true, step.savePassword});
+        clickLogin();
+        QCOMPARE(signedIn(), 1);
+        QCOMPARE(m_messages->texts(), step.told);
+        QCOMPARE(m_waitAtBox, QList<bool>(step.told.size(), false));
+        m_waitAtBox.clear();
+    }
+    QCOMPARE(store->entries.contains(PasswordSecretKey()), left);
+    QCOMPARE(SettingValue(u"CHECK_PW"_s).toInt(), 0);
 }
 
 // --- no credential store -------------------------------------------------------------------------
