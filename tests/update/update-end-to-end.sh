@@ -15,6 +15,7 @@
 # NEXT is the program B (reporting NEXT_NUMBER); KEY_DIR holds the minisign key pair that signs what
 # is served (minisign.key, minisign.pub), which the client and the updater are told to trust.
 set -euo pipefail
+. "$(dirname "$0")/../windows/wine-profile.sh"
 usage() {
     echo "usage: $0 linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS" >&2
     echo "       $0 wine SETUP NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS WINE_RUN HOLD_FILE" >&2
@@ -122,7 +123,8 @@ if [ "$mode" = wine ]; then
             /t REG_MULTI_SZ /d 'NanumGothic.ttf,NanumGothic' /f >/dev/null 2>&1 || true
     fi
     timeout 300 wine "$a_source" /S >"$work/install.log" 2>&1 || fatal "the setup failed: $(cat "$work/install.log")"
-    local_appdata=$(wine cmd /c echo '%LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+    local_appdata=$(wine_user_folder LOCALAPPDATA)
+    [ -n "$local_appdata" ] || fatal "no LOCALAPPDATA in the prefix"
     app_win="$local_appdata\\Programs\\KELD"
     app=$(winepath -u "$app_win" 2>/dev/null)
     app=${app%/}

@@ -10,7 +10,10 @@
 # KELD_INSTALLER_TEST_DB_CONNECTION: the connection string the installed client is given (with
 # SyncClock off) before it starts; the client shows its window once the database has answered its
 # version check. ODBCSYSINI and ODBCINI pass through to it.
+# KELD_WINE_USER: the name of the prefix's Windows user and so of its profile folder (Wine takes it
+# from USER), e.g. a Hangul name; by default the caller's. Wine runs in the Korean locale.
 set -euo pipefail
+. "$(dirname "$0")/wine-profile.sh"
 [ $# -ge 2 ] && [ $# -le 3 ] || { echo "usage: $0 SETUP_EXE WINDOW_TITLE [STAGE_DIR]" >&2; exit 2; }
 setup=$(realpath "$1") title=$2 stage=${3:-}
 [ -f "$setup" ] || { echo "$0: no $setup" >&2; exit 2; }
@@ -35,6 +38,9 @@ mkdir -p "$work/home" "$work/tmp"
 export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$work/home TMPDIR=$work/tmp LC_ALL=C.UTF-8 \
     XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     XDG_CACHE_HOME=$work/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+[ -z "${KELD_WINE_USER:-}" ] || export USER=$KELD_WINE_USER LOGNAME=$KELD_WINE_USER
+# A Korean Windows, as a shop's counter has.
+wine_korean_locale "$work/locale" || exit 1
 
 failures=0
 fail() {
@@ -63,8 +69,8 @@ timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"
 took "wineboot -i"
 
 # Windows' folders of this prefix, as Wine sees them and as Unix paths.
-winvar() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-local_appdata=$(winvar LOCALAPPDATA) appdata=$(winvar APPDATA)
+local_appdata=$(wine_user_folder LOCALAPPDATA) appdata=$(wine_user_folder APPDATA)
+[ -n "$local_appdata" ] && [ -n "$appdata" ] || { echo "FAIL: no LOCALAPPDATA or APPDATA in the prefix" >&2; exit 1; }
 instdir_win="$local_appdata\\Programs\\KELD"
 instdir=$(winepath -u "$instdir_win" 2>/dev/null)
 instdir=${instdir%/}
@@ -74,15 +80,6 @@ settings='HKCU\Software\CKELDApp\KELD\SETTING'
 
 install() {
     timeout 300 wine "$setup" /S >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "$1: the setup failed"; }
-}
-# "NAME<TAB>VALUE" lines of a key's values: texts as they are, numbers as dword:XXXXXXXX. Through an
-# exported file (UTF-16): what reg query prints goes through the console's code page.
-reg_values() {
-    rm -f "$WINEPREFIX/drive_c/values.reg"
-    wine reg export "$1" 'C:\values.reg' >/dev/null 2>&1 || return 0
-    iconv -f UTF-16LE -t UTF-8 "$WINEPREFIX/drive_c/values.reg" | tr -d '\r' |
-        sed -n -e 's/^"\([^"]*\)"="\(.*\)"$/\1\t\2/p' -e 's/^"\([^"]*\)"=\(dword:[0-9a-f]*\)$/\1\t\2/p' |
-        sed 's/\\\(.\)/\1/g'
 }
 
 # --- install ---------------------------------------------------------------------------------------
@@ -108,11 +105,11 @@ fi
 
 [ -f "$shortcut" ] || fail "no Start-menu shortcut $shortcut"
 if [ -f "$shortcut" ]; then
-    target=$( { strings -a "$shortcut"; strings -a -el "$shortcut"; } | sort -u)
-    grep -qxF "$instdir_win\\KELD.exe" <<<"$target" || fail "the shortcut does not name $instdir_win\\KELD.exe: $target"
+    target=$(lnk_target "$shortcut" || true)
+    [ "$target" = "$instdir_win\\KELD.exe" ] || fail "the shortcut names '$target', not $instdir_win\\KELD.exe"
 fi
 
-values=$(reg_values "$key")
+values=$(wine_reg_values "$key")
 expect_value() {
     local got
     got=$(awk -F'\t' -v n="$1" '$1 == n { print $2 }' <<<"$values")
@@ -202,8 +199,8 @@ for _ in $(seq 600); do [ -n "$(prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] ||
 took "uninstall (silent)"
 [ ! -e "$instdir" ] || fail "left behind: $(cd "$instdir" && find . -mindepth 1 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut stays"
-wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key stays: $(reg_values "$key")"
-grep -qxF "$(printf 'Probe\tkept')" <<<"$(reg_values "$settings")" ||
+wine reg query "$key" >/dev/null 2>&1 && fail "the uninstall key stays: $(wine_reg_values "$key")"
+grep -qxF "$(printf 'Probe\tkept')" <<<"$(wine_reg_values "$settings")" ||
     fail "uninstalling removed the clerk's settings ($settings)"
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
