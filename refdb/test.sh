@@ -51,14 +51,15 @@ expect_match() {
     fi
 }
 
-# psql as the superuser (trusted on loopback) on the database, as "scripts/refdb psql" runs it
-# but without its checks of the cluster, which cost more than the query. Q_VIA_REFDB=1 goes
-# through the script itself.
+# psql as the superuser (its password in the cluster's password file) on the database, as
+# "scripts/refdb psql" runs it but without its checks of the cluster, which cost more than the
+# query. Q_VIA_REFDB=1 goes through the script itself.
 su_psql() {
     if [ -n "${Q_VIA_REFDB:-}" ]; then
         "$REFDB" psql "$DIR" "$@"
     else
-        PGOPTIONS="-c search_path=keld,public" PGCLIENTENCODING=UTF8 PGCONNECT_TIMEOUT=5 \
+        PGPASSFILE="$DIR/superuser.pgpass" PGOPTIONS="-c search_path=keld,public" PGCLIENTENCODING=UTF8 \
+            PGCONNECT_TIMEOUT=5 \
             "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U postgres -d DriverNV "$@"
     fi
 }
@@ -154,6 +155,9 @@ expect "odbcinst.ini turns the driver manager's pooling on" "Pooling=Yes / CPTim
     "$(sed -n '/^\[ODBC\]/,/^\[/p' "$DIR/odbcinst.ini" | grep -E '^Pooling *=' | tr -d ' ') / $(
        sed -n '/^\[KELD PostgreSQL\]/,/^\[/p' "$DIR/odbcinst.ini" | grep -E '^CPTimeout *=' | tr -d ' ')"
 expect "the server listens on loopback only" "127.0.0.1" "$(q "SHOW listen_addresses")"
+expect "superuser.pgpass is readable by its owner only" "600" "$(stat -c %a "$DIR/superuser.pgpass")"
+expect_match "the superuser is not trusted: without its password it is refused" "no password supplied" \
+    "$(PGPASSFILE=/dev/null "$PSQL" -X -w -h 127.0.0.1 -p "$PORT" -U postgres -d DriverNV -c "SELECT 1" 2>&1)"
 
 # --- time conversions ---------------------------------------------------------------------------
 
@@ -851,7 +855,8 @@ q "DROP ROLE shop_old" >/dev/null
 q "UPDATE versions SET version = 2" >/dev/null
 "$REFDB" pause "$DIR" || fail "pause"
 expect_match "pause: the server takes the connection but answers nothing" "timeout expired" \
-    "$(PGCONNECT_TIMEOUT=2 "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U postgres -d DriverNV -c "SELECT 1" 2>&1)"
+    "$(PGPASSFILE="$DIR/superuser.pgpass" PGCONNECT_TIMEOUT=2 "$PSQL" -X -h 127.0.0.1 -p "$PORT" -U postgres \
+        -d DriverNV -c "SELECT 1" 2>&1)"
 expect_match "reset of a paused server explains itself" "paused" "$("$REFDB" reset "$DIR" 2>&1)"
 "$REFDB" resume "$DIR" || fail "resume"
 expect "resume: the data is kept" "2" "$(q "SELECT version FROM versions")"
