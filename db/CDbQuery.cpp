@@ -296,28 +296,17 @@ BOOL CDbQuery::connect(bool probeFirst)
 
     const QString connection = settings.ConnectionString();
     m_nQueryTimeout = settings.queryTimeout;
-    // A pooled connection that died in the pool is held until a live one is found, so that the
-    // pool cannot hand it back meanwhile, and then retired for good. After a restart of the server
-    // every pooled connection is dead.
+    // After a restart of the server every pooled connection is dead: each one met is dropped and
+    // the next one taken, up to a new connection.
     constexpr int kAttempts = 8;
-    std::vector<SQLHDBC> dead;
-    auto releaseDead = [&dead] {
-        for (SQLHDBC d : dead)
-            keld::RetireDeadConnection(d);
-        dead.clear();
-    };
     for (int attempt = 1;; ++attempt) {
         hDbc = keld::TakeConnectionHandle(hEnv);
-        if (!hDbc) {
-            releaseDead();
+        if (!hDbc)
             return fail();
-        }
         if (!SQL_SUCCEEDED(SQLSetConnectAttr(
                 hDbc, SQL_ATTR_LOGIN_TIMEOUT,
-                reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(settings.loginTimeout)), 0))) {
-            releaseDead();
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(settings.loginTimeout)), 0)))
             return fail();
-        }
         SQLWCHAR completed[256];
         SQLSMALLINT completedLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(
@@ -325,7 +314,6 @@ BOOL CDbQuery::connect(bool probeFirst)
             SQL_NTS, completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             reportConnect();
-            releaseDead();
             return fail();
         }
         if (!settings.pooling || attempt == kAttempts)
@@ -334,17 +322,13 @@ BOOL CDbQuery::connect(bool probeFirst)
             hDbc, settings.queryTimeout, settings.loginTimeout, probeFirst || attempt > 1);
         if (liveness == keld::Liveness::Alive)
             break;
-        if (liveness == keld::Liveness::Silent) {
-            dead.push_back(hDbc); // its connection was cut
-            hDbc = SQL_NULL_HDBC;
-            releaseDead();
+        keld::DropLostConnection(hDbc);
+        hDbc = SQL_NULL_HDBC;
+        if (liveness == keld::Liveness::Silent) { // its connection was cut
             reportNoAnswer(QString(), settings.loginTimeout);
             return fail();
         }
-        dead.push_back(hDbc);
-        hDbc = SQL_NULL_HDBC;
     }
-    releaseDead();
     m_bConnected = 1;
     return TRUE;
 }
@@ -476,7 +460,7 @@ bool CDbQuery::reconnect()
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, lostStmt);
-    keld::RetireDeadConnection(lostDbc);
+    keld::DropLostConnection(lostDbc);
     return connected;
 }
 
@@ -538,9 +522,9 @@ void CDbQuery::Release()
         hStmt = SQL_NULL_HSTMT;
     }
     if (hDbc && m_bLost) {
-        keld::RetireDeadConnection(hDbc);
+        keld::DropLostConnection(hDbc);
     } else if (hDbc) {
-        keld::NoteReleased(hDbc);
+        keld::NoteReleased(hDbc, m_nQueryTimeout);
         SQLDisconnect(hDbc);
         keld::GiveBackConnectionHandle(hDbc);
     }

@@ -85,8 +85,8 @@ private:
     void addParam(const QString& text, int maxChars, bool secret);
     BOOL connect(bool probeFirst);
     SQLRETURN run(const QString& text, bool& cut);
-    // Moves the call to a fresh connection: the lost one is retired, the statement's bindings go to
-    // a statement on the new one. False when no connection could be made (its diagnostics shown).
+    // Moves the call to a fresh connection: the lost one is dropped, the statement's bindings go
+    // to a statement on the new one. False when no connection could be made (diagnostics shown).
     bool reconnect();
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
@@ -101,7 +101,7 @@ private:
 
     bool m_bExecuted = false;    // the statement has run once: a cursor may be left open
     bool m_bReadOnly = false;    // MarkReadOnly
-    bool m_bLost = false;        // the connection was found lost or cut: it never goes back to the pool
+    bool m_bLost = false;        // the connection was found lost or cut: it is dropped, not released
     QString m_strShown;          // mirror of m_pszText with secret arguments masked
     QStringList m_secrets;       // secret arguments of this call, masked in every diagnostic text
     keld::DbSettings m_settings; // as connected: its password is hidden from diagnostic texts

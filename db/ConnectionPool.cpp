@@ -1,14 +1,15 @@
 #include "db/ConnectionPool.h"
 
+#include "db/CallHandles.h"
 #include "db/WaitLimit.h"
 
 #include <sqlext.h>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <utility>
-#include <vector>
+#include <optional>
 
 namespace keld {
 
@@ -19,11 +20,18 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kJustReleased = std::chrono::milliseconds(100);
 constexpr auto kForgetAfter = std::chrono::minutes(30); // the pool closes idle ones long before
 
-// When each physical connection (the driver's own handle, which the pool keeps) was last released.
+// When each physical connection (the driver's own handle, which the pool keeps) was last released,
+// and the query timeout its last call ran with.
+struct Release
+{
+    Clock::time_point at;
+    int queryTimeout = 0;
+};
+
 struct Released
 {
     std::mutex mutex;
-    std::map<SQLULEN, Clock::time_point> at;
+    std::map<SQLULEN, Release> last;
 };
 
 Released& TheReleased()
@@ -39,13 +47,48 @@ SQLULEN DriverHandle(SQLHDBC dbc)
     return SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_HDBC, &handle, sizeof handle, &length)) ? handle : 0;
 }
 
-bool JustReleased(SQLHDBC dbc)
+std::optional<Release> LastRelease(SQLULEN handle)
 {
-    const SQLULEN handle = DriverHandle(dbc);
     Released& released = TheReleased();
     std::lock_guard lock(released.mutex);
-    const auto it = released.at.find(handle);
-    return it != released.at.end() && Clock::now() - it->second < kJustReleased;
+    const auto it = released.last.find(handle);
+    return it == released.last.end() ? std::nullopt : std::optional(it->second);
+}
+
+void Forget(SQLULEN handle)
+{
+    Released& released = TheReleased();
+    std::lock_guard lock(released.mutex);
+    released.last.erase(handle);
+}
+
+// Lost connections whose driver does not know they are dead (DropLostConnection).
+struct Kept
+{
+    std::mutex mutex;
+    std::deque<SQLHDBC> connections;
+};
+
+Kept& TheKept()
+{
+    static auto* kept = new Kept; // used until the process ends
+    return *kept;
+}
+
+bool DriverKnowsDead(SQLHDBC dbc)
+{
+    SQLULEN dead = SQL_CD_FALSE; // a driver may write only 32 bits of it
+    return SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+// Disconnects a lost connection and gives its handle back; false when the driver manager refuses.
+bool Disconnect(SQLHDBC dbc)
+{
+    if (!SQL_SUCCEEDED(SQLDisconnect(dbc)))
+        return false;
+    GiveBackConnectionHandle(dbc);
+    return true;
 }
 
 } // namespace
@@ -63,41 +106,61 @@ void SetUpConnectionPooling(bool on)
 
 Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool force)
 {
-    if (!force && JustReleased(dbc))
+    const std::optional<Release> last = LastRelease(DriverHandle(dbc));
+    if (!force && last && last->queryTimeout == queryTimeout && Clock::now() - last->at < kJustReleased)
         return Liveness::Alive;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
         return Liveness::Dead;
-    SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(queryTimeout)), SQL_IS_UINTEGER);
-    SQLWCHAR probe[] = {u'S', u'E', u'L', u'E', u'C', u'T', u' ', u'1', 0};
-    bool answered = false;
-    bool silent = false;
-    {
+    const auto tryWith = [&](int timeout) {
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout)), SQL_IS_UINTEGER);
+        SQLWCHAR probe[] = {u'S', u'E', u'L', u'E', u'C', u'T', u' ', u'1', 0};
         const WaitLimit limit(waitSeconds);
         SQLRETURN rc = SQLExecDirectW(stmt, probe, SQL_NTS);
         if (SQL_SUCCEEDED(rc)) {
             do
                 rc = SQLFetch(stmt);
             while (SQL_SUCCEEDED(rc));
-            answered = rc == SQL_NO_DATA;
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            if (rc == SQL_NO_DATA)
+                return Liveness::Alive;
         }
-        silent = !answered && limit.Cut();
-    }
+        return limit.Cut() ? Liveness::Silent : Liveness::Dead;
+    };
+    // First with the timeout in effect on the connection, then, if the calls' differs, once more
+    // with theirs, so that the change goes over a connection that has just answered.
+    Liveness liveness = tryWith(last ? last->queryTimeout : queryTimeout);
+    if (liveness == Liveness::Alive && last && last->queryTimeout != queryTimeout)
+        liveness = tryWith(queryTimeout);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    if (answered)
-        return Liveness::Alive;
-    return silent ? Liveness::Silent : Liveness::Dead;
+    return liveness;
 }
 
-void RetireDeadConnection(SQLHDBC dbc)
+void DropLostConnection(SQLHDBC dbc)
 {
-    static auto* retired = new std::pair<std::mutex, std::vector<SQLHDBC>>; // for the process's life
-    std::lock_guard lock(retired->first);
-    retired->second.push_back(dbc);
+    // A new connection may come to have the same driver handle.
+    Forget(DriverHandle(dbc));
+    if (DriverKnowsDead(dbc) && Disconnect(dbc))
+        return;
+    SQLHDBC oldest = SQL_NULL_HDBC;
+    {
+        Kept& kept = TheKept();
+        std::lock_guard lock(kept.mutex);
+        kept.connections.push_back(dbc);
+        if (kept.connections.size() > std::size_t(kKeptLost)) {
+            oldest = kept.connections.front();
+            kept.connections.pop_front();
+        }
+    }
+    if (oldest && !Disconnect(oldest)) {
+        Kept& kept = TheKept();
+        std::lock_guard lock(kept.mutex);
+        kept.connections.push_front(oldest); // still connected: it cannot be used again, nor freed
+    }
 }
 
-void NoteReleased(SQLHDBC dbc)
+void NoteReleased(SQLHDBC dbc, int queryTimeout)
 {
     const SQLULEN handle = DriverHandle(dbc);
     if (handle == 0)
@@ -105,9 +168,10 @@ void NoteReleased(SQLHDBC dbc)
     const auto now = Clock::now();
     Released& released = TheReleased();
     std::lock_guard lock(released.mutex);
-    released.at[handle] = now;
-    if (released.at.size() > 256)
-        std::erase_if(released.at, [now](const auto& entry) { return now - entry.second > kForgetAfter; });
+    released.last[handle] = {now, queryTimeout};
+    if (released.last.size() > 256)
+        std::erase_if(released.last,
+                      [now](const auto& entry) { return now - entry.second.at > kForgetAfter; });
 }
 
 } // namespace keld

@@ -19,28 +19,31 @@ void SetUpConnectionPooling(bool on);
 // dropped it, an operator ended the session). The pool asks the driver before it hands one out,
 // but the driver answers from what it last saw, so the call that gets it would fail although a
 // fresh connection would work. A connection is therefore tried with a trivial statement before
-// it is used, unless it came back to the pool less than 100 ms ago (a series of calls, which
-// would otherwise pay a round trip each). The try runs with the calls' own query timeout: psqlODBC
-// sends that timeout to the server whenever it changes, and a change sent over a dead connection
-// leaves the connection looking alive to the pool for good; a new connection is tried as well, so
-// that its timeout is set while it is certainly alive. force tries a connection in any case.
+// it is used, unless it came back to the pool less than 100 ms ago with the same query timeout (a
+// series of calls, which would otherwise pay a round trip each). psqlODBC sends a changed timeout
+// to the server before the statement, and a connection that turns out dead there is not marked
+// dead: the pool would go on handing it out. So the try runs with the timeout the connection last
+// ran with (a new connection: the calls' own), and a changed timeout reaches the server only over
+// a connection that has just answered. force tries a connection in any case.
 enum class Liveness
 {
     Alive,
-    Dead,   // failed at once: keep it until a live one is found, then retire it
-    Silent, // no answer within waitSeconds: the server hangs
+    Dead,   // failed at once: drop it (DropLostConnection)
+    Silent, // no answer within waitSeconds: the server hangs (the connection was cut)
 };
 Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool force);
 
-// Takes a connection found dead out of use for the rest of the process. Disconnecting it would
-// not close it: unixODBC puts every released connection back into its pool and hands it out again
-// without asking whether it died (and psqlODBC, asked through SQL_ATTR_CONNECTION_DEAD, often says
-// it did not), so every later connect would meet it again, one more after each restart of the
-// server, and past the attempts a connect makes one would be used. The handle stays allocated and
-// connected for the life of the process.
-void RetireDeadConnection(SQLHDBC dbc);
+// Takes a connection found lost out of use and frees what it holds. One whose driver knows it is
+// dead (SQL_ATTR_CONNECTION_DEAD) is disconnected: the pool asks that of every connection it
+// meets before it hands one out and closes a dead one (unixODBC 2.3.11's search of its pool; the
+// Windows driver manager does the same), and the handle goes back to the stock. One the driver
+// still takes for alive must not go back to the pool, which would hand it out again: at most
+// kKeptLost of them are kept, connected; beyond that the oldest goes back all the same, where a
+// connect that meets it tries it first and finds it dead.
+void DropLostConnection(SQLHDBC dbc);
+constexpr int kKeptLost = 8;
 
-// Notes that the connection goes back to the pool now.
-void NoteReleased(SQLHDBC dbc);
+// Notes that the connection goes back to the pool now, after a call with that query timeout.
+void NoteReleased(SQLHDBC dbc, int queryTimeout);
 
 } // namespace keld

@@ -4,6 +4,7 @@
 // leave nothing behind in the process.
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
+#include "db/ConnectionPool.h"
 #include "db/DbSettings.h"
 #include "db/WriteCall.h"
 #include "login/SignInCall.h"
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void connectionEndedJustAfterItsCall_data();
     void connectionEndedJustAfterItsCall();
     void pooledCallsDoNotGrowTheProcess();
+    void lostConnectionsDoNotGrowTheProcess();
+    void lostConnectionsTheDriverTakesForAliveStayOut();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -343,6 +346,98 @@ void TestPooling::pooledCallsDoNotGrowTheProcess()
     const qint64 grown = residentKiB() - before;
     QVERIFY2(grown < kBoundKiB, qPrintable(u"%1 KiB over %2 calls"_s.arg(grown).arg(kCalls)));
     QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestPooling::lostConnectionsDoNotGrowTheProcess()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine: the resident set grows regardless");
+#endif
+    if (residentKiB() < 0)
+        QSKIP("no /proc/self/status here");
+    // A counter on a flaky line loses connections all day. Each round ends the session of the
+    // connection a list call has just given back, so the next list call meets it lost and is sent
+    // again on a fresh one. Kept for the life of the process, each lost connection held ~50 KiB.
+    CDbQuery terminate(u"pg_backend_pid"_s);
+    SQLINTEGER own = 0;
+    SQLLEN ownInd = 0;
+    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
+    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    int backend = session().backend;
+    int lost = 0;
+    const auto loseConnections = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            terminate.Begin(u"pg_terminate_backend"_s);
+            terminate.AddInt(backend);
+            if (!SQL_SUCCEEDED(terminate.Execute()))
+                return false;
+            const Session next = session();
+            if (!next.answered)
+                return false;
+            lost += next.backend != backend;
+            backend = next.backend;
+        }
+        return true;
+    };
+    constexpr int kWarmUp = 20, kRounds = 300;
+    constexpr qint64 kBoundKiB = 3 * 1024; // about 10 KiB a lost connection: kept, each held five times that
+    QVERIFY(loseConnections(kWarmUp));
+    const qint64 before = residentKiB();
+    lost = 0;
+    QVERIFY(loseConnections(kRounds));
+    const qint64 grown = residentKiB() - before;
+    QVERIFY2(lost > kRounds * 9 / 10,
+             qPrintable(u"%1 of %2 rounds lost their connection"_s.arg(lost).arg(kRounds)));
+    QVERIFY2(grown < kBoundKiB, qPrintable(u"%1 KiB over %2 lost connections"_s.arg(grown).arg(lost)));
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut()
+{
+    // A driver may not know that a connection it lost is dead: psqlODBC forgets it when the loss
+    // shows while it sends a changed statement timeout. Given back, such a connection would be
+    // handed out again by the pool, and a call that takes it within 100 ms of its last release
+    // would use it untried.
+    CDbQuery terminate(u"pg_backend_pid"_s);
+    SQLINTEGER own = 0;
+    SQLLEN ownInd = 0;
+    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
+    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    { // two live connections in the pool, so that moving the call to another one is quick
+        const CDbQuery first(u"xf_test_session"_s), second(u"xf_test_session"_s);
+    }
+    const Session before = session();
+    QVERIFY(before.answered);
+    CDbQuery list(u"xf_test_session"_s); // the connection that call gave back
+    list.MarkReadOnly();
+    SQLINTEGER backend = 0;
+    SQLLEN backendInd = 0;
+    SQLBindCol(list.hStmt, 1, SQL_C_LONG, &backend, 0, &backendInd);
+    terminate.Begin(u"pg_terminate_backend"_s);
+    terminate.AddInt(before.backend);
+    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+    SQLSetStmtAttr(list.hStmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(7)),
+                   SQL_IS_UINTEGER);
+    SQLWCHAR select[] = {u'S', u'E', u'L', u'E', u'C', u'T', u' ', u'1', 0};
+    QVERIFY(!SQL_SUCCEEDED(SQLExecDirectW(list.hStmt, select, SQL_NTS)));
+    SQLULEN dead = SQL_CD_TRUE;
+    SQLGetConnectAttr(list.hDbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+    QCOMPARE(dead, SQLULEN(SQL_CD_FALSE)); // what this case is about
+    SQLFreeStmt(list.hStmt, SQL_CLOSE);
+    // The list is sent again over another connection.
+    QVERIFY2(SQL_SUCCEEDED(list.Execute()), qPrintable(m_messages->texts().join(u'\n')));
+    QVERIFY(SQL_SUCCEEDED(list.Fetch()));
+    QVERIFY(backend != before.backend);
+    // While the list holds that one, a write: the pool must not have the lost one to give it.
+    CDbQuery write(u"xf_App_Partner_MileageToCustomer"_s);
+    for (int argument : {10, 1001, 101, 5})
+        write.AddInt(argument);
+    WriteAnswer answer;
+    BindWriteAnswer(answer, write);
+    QCOMPARE(RunWriteCall(write, answer).status, WriteStatus::Done);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestPooling)
