@@ -199,6 +199,15 @@ QSizeF BuildTemplate(const DialogTemplate& tmpl, QWidget* host, const ControlFac
             w->setObjectName(ControlName(c.id));
         w->setGeometry(DialogUnitsToPixels(c.rect, base));
         w->setEnabled(!(c.style & style::Disabled));
+        if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox ||
+            c.kind == ControlKind::Frame) {
+            // Labels and frames take no clicks: a click on one goes to the control under it, as
+            // it does on Windows, where they are transparent to the mouse. A frame drawn around
+            // controls lies under them whatever its place in the template.
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            if (c.kind != ControlKind::Static)
+                w->lower();
+        }
         if (c.style & style::Hidden)
             w->hide();
         if (w->focusPolicy() != Qt::NoFocus) {
