@@ -10,6 +10,7 @@
 #include "ui/BitmapButton.h"
 #include "ui/ButtonKeys.h"
 #include "ui/DialogTemplate.h"
+#include "ui/KeyEvents.h"
 #include "ui/SectionPane.h"
 #include "ui/Theme.h"
 #include "ui/WaitCursor.h"
@@ -116,8 +117,12 @@ bool CChildLogin::OnInitDialog()
                             ResourcePixmap(kBitmapLoginUp), ResourcePixmap(kBitmapLoginUp));
     m_btnLogin->SizeToContent();
     connect(m_btnLogin, &QAbstractButton::clicked, this, &CChildLogin::OnLogin);
-    // Enter in the fields signs nobody in; the button has a key of its own.
-    SetButtonKey(m_btnLogin, QKeySequence(Qt::CTRL | Qt::Key_Return), u"로그인"_s);
+    // Enter in the password signs in, Enter in the ID goes on to the password; Ctrl+Enter is the
+    // pane's key for the button, wherever the focus is in it.
+    NameButtonKey(m_btnLogin, MainActionKey(), u"로그인"_s);
+    InstallMainActionKey(this, [this] { return MainAction(); });
+    for (int id : {kEditId, kEditPassword})
+        Control(this, id)->installEventFilter(this);
 
     // Focus given to the pane goes to the ID, as it does in a dialog.
     setFocusProxy(Control(this, kEditId));
@@ -209,6 +214,23 @@ void CChildLogin::OnLogin()
 void CChildLogin::UseSecretStore(std::unique_ptr<ISecretStore> store)
 {
     m_store = std::move(store);
+}
+
+QAbstractButton* CChildLogin::MainAction() const
+{
+    return m_btnLogin;
+}
+
+bool CChildLogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsEnterPress(event)) {
+        if (watched == Control(this, kEditPassword))
+            PressForKey(m_btnLogin);
+        else
+            Control(this, kEditPassword)->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CChildLogin::paintEvent(QPaintEvent*)

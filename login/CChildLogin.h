@@ -3,6 +3,8 @@
 // picture. A successful sign-in fills the shop session of the window that hosts the pane, hides the
 // pane for good and sends the main window home, where the section buttons now show.
 #include <QBrush>
+
+class QAbstractButton;
 #include <QWidget>
 #include <memory>
 
@@ -31,6 +33,8 @@ public:
     void OnLogin();
     // The credential store the pane keeps the password in (the platform's unless replaced).
     void UseSecretStore(std::unique_ptr<keld::ISecretStore> store);
+    // The LOGIN button: what Ctrl+Enter presses before sign-in.
+    QAbstractButton* MainAction() const;
 
     QString m_strId;
     QString m_strPassword;
@@ -38,6 +42,7 @@ public:
     int m_bSavePassword = 0;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

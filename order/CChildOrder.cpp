@@ -14,6 +14,7 @@
 #include "res/Resources.h"
 #include "session/Shop.h"
 #include "ui/ButtonKeys.h"
+#include "ui/KeyEvents.h"
 #include "ui/KitButton.h"
 #include "ui/Theme.h"
 #include "ui/WaitCursor.h"
@@ -151,7 +152,8 @@ void CChildOrder::SetUpKeys()
     keld::NameButtonKey(m_btnFindDest, u"도착지 칸에서 Enter"_s, u"도착지 검색"_s);
     SetButtonKey(m_btnMinus, QKeySequence(Qt::CTRL | Qt::Key_Down), u"콜수 줄이기"_s);
     SetButtonKey(m_btnPlus, QKeySequence(Qt::CTRL | Qt::Key_Up), u"콜수 늘리기"_s);
-    SetButtonKey(m_btnSubmit, QKeySequence(Qt::CTRL | Qt::Key_Return), u"접수하기"_s);
+    // Ctrl+Enter presses it wherever the focus is in the pane (MainAction).
+    keld::NameButtonKey(m_btnSubmit, keld::MainActionKey(), u"접수하기"_s);
     // Delete edits text in a field; elsewhere (in the list) it cancels the selected order.
     SetButtonKey(m_btnCancelOrder, QKeySequence(Qt::Key_Delete), u"오더 취소"_s);
 }
@@ -159,6 +161,11 @@ void CChildOrder::SetUpKeys()
 QWidget* CChildOrder::SearchField() const
 {
     return keld::Control<QLineEdit>(this, kEditStart);
+}
+
+QAbstractButton* CChildOrder::MainAction() const
+{
+    return m_btnSubmit;
 }
 
 void CChildOrder::ApplyColours()
@@ -345,6 +352,8 @@ void CChildOrder::ResetForm()
 
 void CChildOrder::OnSubmit()
 {
+    if (m_wndPicker.isVisible())
+        m_wndPicker.hide(); // Ctrl+Enter while the results show: the order goes as typed
     UpdateData(true);
     std::optional<keld::WaitCursor> wait(std::in_place);
     std::optional<Waiting> waiting(std::in_place, *this);
@@ -430,17 +439,14 @@ void CChildOrder::OnCancelOrder()
 
 bool CChildOrder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (watched->objectName() == keld::ControlName(kEditStart)) {
-                OnFindStart();
-                return true;
-            }
-            if (watched->objectName() == keld::ControlName(kEditDest)) {
-                OnFindDest();
-                return true;
-            }
+    if (keld::IsEnterPress(event)) {
+        if (watched->objectName() == keld::ControlName(kEditStart)) {
+            OnFindStart();
+            return true;
+        }
+        if (watched->objectName() == keld::ControlName(kEditDest)) {
+            OnFindDest();
+            return true;
         }
     }
     return keld::ListPane::eventFilter(watched, event);

@@ -38,6 +38,8 @@ public:
     void OnSearch() override;
     // The departure.
     QWidget* SearchField() const override;
+    // "접수하기".
+    QAbstractButton* MainAction() const override;
 
     // Control values <-> members. True when every value could be read.
     bool UpdateData(bool bSaveAndValidate = true);

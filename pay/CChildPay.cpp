@@ -113,7 +113,8 @@ void CChildPay::OnInitDialog()
     keld::SetButtonKey(m_btnCard, QKeySequence(Qt::CTRL | Qt::Key_1), u"카드"_s);
     keld::SetButtonKey(m_btnCash, QKeySequence(Qt::CTRL | Qt::Key_2), u"현금"_s);
     keld::SetButtonKey(m_btnMileage, QKeySequence(Qt::CTRL | Qt::Key_3), u"마일리지"_s);
-    keld::SetButtonKey(m_btnAccrue, QKeySequence(Qt::CTRL | Qt::Key_Return), u"적립"_s);
+    // Ctrl+Enter presses it wherever the focus is in the pane (MainAction).
+    keld::NameButtonKey(m_btnAccrue, keld::MainActionKey(), u"적립"_s);
     connect(m_btnAccrue, &QPushButton::clicked, this, &CChildPay::OnAccrue);
     connect(m_btnCard, &QPushButton::clicked, this, &CChildPay::OnMethodCard);
     connect(m_btnCash, &QPushButton::clicked, this, &CChildPay::OnMethodCash);
@@ -265,6 +266,8 @@ void CChildPay::OnCustomerTextEdited()
 
 void CChildPay::OnAccrue()
 {
+    if (m_wndPicker.isVisible())
+        m_wndPicker.hide(); // Ctrl+Enter while the results show: the customer picked before
     ShowDone({});
     UpdateData(true);
     m_nCredit = keld::TextToInt(keld::Control<QLineEdit>(this, kEditCredit)->text());
@@ -395,6 +398,11 @@ bool CChildPay::eventFilter(QObject* watched, QEvent* event)
 QWidget* CChildPay::SearchField() const
 {
     return keld::Control<QLineEdit>(this, kEditCustomer);
+}
+
+QAbstractButton* CChildPay::MainAction() const
+{
+    return m_btnAccrue;
 }
 
 QRect CChildPay::ListRect(const QSize& client) const

@@ -23,6 +23,8 @@ public:
     void OnSearch() override;
     // The customer lookup.
     QWidget* SearchField() const override;
+    // "적립".
+    QAbstractButton* MainAction() const override;
 
     // Edits 1018 and 1020 <-> m_strCustomer and m_strPhone.
     void UpdateData(bool bSaveAndValidate = true);

@@ -9,6 +9,7 @@
 #include "search/Geocode.h"
 #include "session/Shop.h"
 #include "ui/DialogTemplate.h"
+#include "ui/KeyEvents.h"
 #include "ui/SectionPane.h"
 #include "ui/WaitCursor.h"
 
@@ -31,14 +32,6 @@ const keld::DialogTemplate& template135()
         u"주소 검색"_s,
         {{CAutoDong::kReportId, keld::ControlKind::Custom, {}, {0, 0, 309, 177}, keld::style::StaticEdge}}};
     return t;
-}
-
-bool isEnter(const QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 const QString kNoCustomers = u"검색 결과가 없습니다."_s;
@@ -297,6 +290,8 @@ bool CAutoDong::editKey(const QKeyEvent* key)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!keld::IsEnterPress(key))
+            return false; // Ctrl+Enter is the pane's main action, never a pick
         if (!m_wndReport->GetFirstSelectedRecord())
             return false; // the edit's own Enter: a new search
         pickOnEnter();
@@ -342,7 +337,7 @@ bool CAutoDong::eventFilter(QObject* watched, QEvent* event)
     // The grid's keys (an object filter), and, while the picker shows, every event of the
     // application (an application filter, see showEvent).
     if (watched == m_wndReport || (m_wndReport && watched == m_wndReport->viewport())) {
-        if (isEnter(event)) {
+        if (keld::IsEnterPress(event)) {
             pickOnEnter();
             return true;
         }
@@ -389,7 +384,7 @@ bool CAutoDong::event(QEvent* event)
 
 void CAutoDong::keyPressEvent(QKeyEvent* event)
 {
-    if (isEnter(event)) {
+    if (keld::IsEnterPress(event)) {
         pickOnEnter();
         return;
     }

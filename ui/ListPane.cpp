@@ -61,6 +61,11 @@ QWidget* ListPane::SearchField() const
     return m_dtFrom ? static_cast<QWidget*>(m_dtFrom) : m_wndReport;
 }
 
+QAbstractButton* ListPane::MainAction() const
+{
+    return m_btnSearch;
+}
+
 QRect ListPane::ListRect(const QSize& client) const
 {
     return QRect(0, 80, client.width(), client.height() - 80);

@@ -37,6 +37,8 @@ public:
 
     // The first day of the date range; the list itself in a pane without one.
     QWidget* SearchField() const override;
+    // The search button: a list pane's main action is to load its list.
+    QAbstractButton* MainAction() const override;
 
 protected:
     using SectionPane::SectionPane;

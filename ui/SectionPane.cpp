@@ -1,10 +1,16 @@
 #include "ui/SectionPane.h"
 
 #include "session/Session.h"
+#include "ui/ButtonKeys.h"
 
 #include <QKeyEvent>
 
 namespace keld {
+
+SectionPane::SectionPane(QWidget* parent) : QWidget(parent)
+{
+    InstallMainActionKey(this, [this] { return MainAction(); });
+}
 
 SectionPane::Waiting::Waiting(SectionPane& pane) : m_pane(pane)
 {

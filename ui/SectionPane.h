@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
+
 namespace keld {
 
 class Session;
@@ -25,12 +27,15 @@ class SectionPane : public QWidget
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit SectionPane(QWidget* parent = nullptr);
     // The pane's search button 1010: reloads its list. The main window calls it on every switch.
     virtual void OnSearch() = 0;
 
     // Where Ctrl+F puts the focus: the field the pane searches by; null when it has none.
     virtual QWidget* SearchField() const { return nullptr; }
+    // What Ctrl+Enter presses wherever the focus is in the pane: its main button; null when it
+    // has none.
+    virtual QAbstractButton* MainAction() const { return nullptr; }
 
     // Whether the pane waits on a blocking call (the database, the geocoding service). A local
     // event loop inside such a call holds input back, not timers: a pane must not start a second
