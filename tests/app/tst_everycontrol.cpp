@@ -2,15 +2,9 @@
 // the window system sends it, reaches that control (it takes the focus or does what it does), and
 // every date field opens its calendar from its arrow. A control that another one covers, or that
 // lies outside its pane, fails here by name.
-#include "app/CKELDDlg.h"
-#include "base/Settings.h"
 #include "login/CChildLogin.h"
-#include "login/SignInCall.h"
 #include "search/CAutoDong.h"
-#include "search/GeoQuery.h"
-#include "session/Session.h"
-#include "support/GeoTestServer.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 #include "ui/DialogTemplate.h"
 
 #include <QAbstractButton>
@@ -108,24 +102,8 @@ class TestEveryControl : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        m_settings = std::make_unique<FreshSettings>();
-        RefDb::Reset();
-        RefDb::UseInSettings();
-        m_messages = std::make_unique<MessageRecorder>();
-        m_geo = std::make_unique<GeoTestServer>();
-        m_geo->setXml(kOneAddress);
-        SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), m_geo->baseUrl());
-    }
-    void cleanup()
-    {
-        m_dlg.reset();
-        m_session.reset();
-        m_geo.reset();
-        m_messages.reset();
-        m_settings.reset();
-    }
+    void init() { m_fx = std::make_unique<WindowFixture>(kOneAddress); }
+    void cleanup() { m_fx.reset(); }
 
     void clickEveryControl_data()
     {
@@ -155,17 +133,19 @@ private Q_SLOTS:
             if (available.width() < size.width() || available.height() < size.height())
                 QSKIP("the screen is smaller than the window");
         }
-        open(size);
+        QVERIFY(m_fx->Open(size));
+        m_dlg = m_fx->dlg.get();
+        m_size = size.isEmpty() ? m_dlg->minimumSize() : size;
+        if (size.isEmpty()) {
+            m_dlg->setWindowState(Qt::WindowNoState);
+            m_dlg->setGeometry(QRect(QPoint(0, 0), m_size));
+            QTRY_COMPARE(m_dlg->size(), m_size);
+        }
         QWidget* root = m_dlg->LoginPane();
         if (section != 0) {
-            const SignInAnswer answer = CheckPartner(u"demoshop"_s, u"demo1234"_s);
-            QVERIFY(answer.accepted);
-            m_session->SignIn(answer.shop);
-            m_dlg->LoginPane()->hide();
-            m_dlg->ShowSection(section);
-            root = section == kSectionHome ? static_cast<QWidget*>(m_dlg.get()) : m_dlg->Pane(section);
+            QVERIFY(m_fx->SignInAndShow(section));
+            root = section == kSectionHome ? static_cast<QWidget*>(m_dlg) : m_dlg->Pane(section);
         }
-        QVERIFY(root);
 
         QStringList missed;
         int clicked = 0;
@@ -188,28 +168,13 @@ private Q_SLOTS:
     }
 
 private:
-    void open(const QSize& size)
-    {
-        m_session = std::make_unique<Session>();
-        m_dlg = std::make_unique<CKELDDlg>(*m_session);
-        m_size = size.isEmpty() ? m_dlg->minimumSize() : size;
-        m_dlg->setWindowState(Qt::WindowNoState);
-        m_dlg->setGeometry(QRect(QPoint(0, 0), m_size));
-        m_dlg->show();
-        m_dlg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-        QTRY_COMPARE(m_dlg->size(), m_size);
-        // The start gives the focus to the sign-in a moment after the window shows.
-        QTRY_VERIFY(m_dlg->LoginPane()->isAncestorOf(QApplication::focusWidget()));
-    }
-
     // Clicks control at pos (its own coordinates) through the window; what went wrong, or empty.
     QString click(QWidget* control, QPoint pos)
     {
         if (auto* scroll = m_dlg->findChild<QScrollArea*>();
             scroll && scroll->widget()->isAncestorOf(control))
             scroll->ensureWidgetVisible(control, 0, 0);
-        const QPoint inWindow = control->mapTo(m_dlg.get(), pos);
+        const QPoint inWindow = control->mapTo(m_dlg, pos);
         if (!m_dlg->rect().contains(inWindow))
             return u"its centre lies outside the window"_s;
         auto* button = qobject_cast<QAbstractButton*>(control);
@@ -239,7 +204,7 @@ private:
 
     QString openCalendar(QDateEdit* date)
     {
-        const QPoint inWindow = date->mapTo(m_dlg.get(), dateArrow(date));
+        const QPoint inWindow = date->mapTo(m_dlg, dateArrow(date));
         PressWatch watch;
         QTest::mouseClick(m_dlg->windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
         if (watch.first != date)
@@ -266,16 +231,13 @@ private:
         if (section != 0 && m_dlg->Section() != section)
             m_dlg->ShowSection(section);
         m_dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_dlg.get()))
+        if (!QTest::qWaitForWindowActive(m_dlg))
             qWarning("the window did not become active again");
-        m_messages->clear();
+        m_fx->messages.clear();
     }
 
-    std::unique_ptr<FreshSettings> m_settings;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<GeoTestServer> m_geo;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<CKELDDlg> m_dlg;
+    std::unique_ptr<WindowFixture> m_fx;
+    CKELDDlg* m_dlg = nullptr;
     QSize m_size;
 };
 

@@ -2,16 +2,10 @@
 // of field, does that one thing and nothing else. Ctrl+Enter is the pane's main action wherever
 // the focus is in the pane (the lookup fields too), Enter in a lookup field looks up, Enter in the
 // sign-in's password signs in; a key sent where the window system sends it.
-#include "app/CKELDDlg.h"
-#include "base/Settings.h"
 #include "login/CChildLogin.h"
-#include "login/SignInCall.h"
 #include "pay/CChildPay.h"
 #include "search/CAutoDong.h"
-#include "search/GeoQuery.h"
-#include "session/Session.h"
-#include "support/GeoTestServer.h"
-#include "support/TestSupport.h"
+#include "support/WindowFixture.h"
 #include "support/WindowKeys.h"
 #include "ui/DialogTemplate.h"
 
@@ -59,24 +53,8 @@ class TestPaneKeys : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        m_settings = std::make_unique<FreshSettings>();
-        RefDb::Reset();
-        RefDb::UseInSettings();
-        m_messages = std::make_unique<MessageRecorder>();
-        m_geo = std::make_unique<GeoTestServer>();
-        m_geo->setXml(kOneAddress);
-        SetSettingValue(QString::fromLatin1(kGeoBaseUrlKey), m_geo->baseUrl());
-    }
-    void cleanup()
-    {
-        m_dlg.reset();
-        m_session.reset();
-        m_geo.reset();
-        m_messages.reset();
-        m_settings.reset();
-    }
+    void init() { m_fx = std::make_unique<WindowFixture>(kOneAddress); }
+    void cleanup() { m_fx.reset(); }
 
     void eachKeyInEachPane_data()
     {
@@ -247,7 +225,7 @@ private Q_SLOTS:
             PressKey(Qt::Key_Return, kCtrl);
             QTest::qWait(200);
         }
-        QCOMPARE(m_messages->texts(), QStringList{});
+        QCOMPARE(m_fx->messages.texts(), QStringList{});
         QCOMPARE(pay->DoneText(), done);
         QVERIFY(!pickerShows());
         QCOMPARE(dbInt(u"SELECT count(*) FROM keld.mileage_transfers"_s), transfers + 1);
@@ -258,27 +236,16 @@ private:
     // the payment pane with baeksw picked and nothing typed yet. Returns the pane.
     QWidget* openAt(int section)
     {
-        m_session = std::make_unique<Session>();
-        m_dlg = std::make_unique<CKELDDlg>(*m_session);
-        m_dlg->show();
-        m_dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(m_dlg.get()))
+        if (!m_fx->Open())
             return nullptr;
-        // The start gives the focus to the sign-in a moment after the window shows.
-        if (!QTest::qWaitFor(
-                [this] { return m_dlg->LoginPane()->isAncestorOf(QApplication::focusWidget()); }))
-            return nullptr;
+        m_dlg = m_fx->dlg.get();
         if (section == kSignIn) {
             Control<QLineEdit>(m_dlg->LoginPane(), 1013)->setText(u"demoshop"_s);
             Control<QLineEdit>(m_dlg->LoginPane(), 1014)->setText(u"demo1234"_s);
             return m_dlg->LoginPane();
         }
-        const SignInAnswer answer = CheckPartner(u"demoshop"_s, u"demo1234"_s);
-        if (!answer.accepted)
+        if (!m_fx->SignInAndShow(section))
             return nullptr;
-        m_session->SignIn(answer.shop);
-        m_dlg->LoginPane()->hide();
-        m_dlg->ShowSection(section);
         SectionPane* pane = m_dlg->Pane(section);
         if (auto* pay = qobject_cast<CChildPay*>(pane)) {
             const QStringList customer =
@@ -300,11 +267,8 @@ private:
         return false;
     }
 
-    std::unique_ptr<FreshSettings> m_settings;
-    std::unique_ptr<MessageRecorder> m_messages;
-    std::unique_ptr<GeoTestServer> m_geo;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<CKELDDlg> m_dlg;
+    std::unique_ptr<WindowFixture> m_fx;
+    CKELDDlg* m_dlg = nullptr;
 };
 
 QTEST_MAIN(TestPaneKeys)
