@@ -42,6 +42,11 @@ unsigned long long SettingsGeneration()
     return g_generation;
 }
 
+void NoteSettingsChanged()
+{
+    ++g_generation;
+}
+
 bool SyncClockEnabled()
 {
     return SettingValue(QString::fromLatin1(kSyncClockKey), true).toBool();

@@ -17,6 +17,9 @@ void SetSettingValue(const QString& key, const QVariant& value);
 void RemoveSetting(const QString& key);
 // Counts the changes made through the two functions above, for readers that keep what they read.
 unsigned long long SettingsGeneration();
+// Counts a change of the store made another way (the store moved to another folder), so that
+// readers that keep what they read read it again.
+void NoteSettingsChanged();
 
 // Clock synchronisation at start (on by default; the demo turns it off).
 inline constexpr auto kSyncClockKey = "SyncClock";

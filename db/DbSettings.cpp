@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <mutex>
 
 #ifdef Q_OS_LINUX
@@ -67,7 +68,11 @@ FileStamp stampOf(const QString& file)
 }
 
 // The settings last read, with what they were read from. Opening the store costs more than a
-// pooled call's connect, so a settings file that has not changed since is not read again.
+// pooled call's connect, so a settings file that has not changed since is not read again; whether
+// it changed is looked at once a second at most (a status query costs more than the rest of a
+// call's own work), and a registry store, which is no file, is read again once a second.
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+
 struct Cache
 {
     std::mutex mutex;
@@ -75,6 +80,7 @@ struct Cache
     unsigned long long generation = 0;
     QString file;
     FileStamp stamp;
+    std::chrono::steady_clock::time_point lookedAt;
     DbSettings settings;
 };
 
@@ -84,11 +90,17 @@ Cache& TheCache()
     return cache;
 }
 
-bool unchanged(const Cache& cache)
+bool unchanged(Cache& cache)
 {
     if (!cache.valid || cache.generation != SettingsGeneration())
         return false;
-    return stampOf(cache.file) == cache.stamp; // a registry store is no file: read every time
+    const auto now = std::chrono::steady_clock::now();
+    if (now - cache.lookedAt < kLookAgainAfter)
+        return true;
+    if (!cache.stamp.exists || !(stampOf(cache.file) == cache.stamp))
+        return false;
+    cache.lookedAt = now;
+    return true;
 }
 
 } // namespace
@@ -102,11 +114,13 @@ DbSettings DbSettings::Load()
             return cache.settings;
     }
     const unsigned long long generation = SettingsGeneration();
+    const auto readAt = std::chrono::steady_clock::now();
     QString file;
     const DbSettings s = Read(&file);
     const FileStamp stamp = stampOf(file);
     std::lock_guard lock(cache.mutex);
-    cache.valid = stamp.exists;
+    cache.valid = true;
+    cache.lookedAt = readAt;
     cache.generation = generation;
     cache.file = file;
     cache.stamp = stamp;

@@ -21,7 +21,8 @@ struct DbSettings
     int loginTimeout = 5;  // DB_LOGIN_TIMEOUT: a connect, the sign-in to the server included
     int queryTimeout = 30; // DB_QUERY_TIMEOUT: the answer to one call
 
-    // The settings as stored, read again only when the store changed since the last read.
+    // The settings as stored, read again only when the store changed since the last read (a change
+    // that another program makes to the settings file is seen within a second).
     static DbSettings Load();
     QString ConnectionString() const;
     // The password as it appears in the connection string, so diagnostics can hide it.

@@ -67,11 +67,13 @@ FreshSettings::FreshSettings()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     clearNativeStore();
+    NoteSettingsChanged();
 }
 
 FreshSettings::~FreshSettings()
 {
     clearNativeStore();
+    NoteSettingsChanged();
 }
 
 #else
@@ -79,9 +81,13 @@ FreshSettings::FreshSettings()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+    NoteSettingsChanged();
 }
 
-FreshSettings::~FreshSettings() = default;
+FreshSettings::~FreshSettings()
+{
+    NoteSettingsChanged();
+}
 
 #endif
 
