@@ -1,8 +1,9 @@
 #pragma once
 // What the list benchmarks share: the window a pane finds as its host, with a shop signed in; the
-// plain-ODBC fetch of a list into its pane's fetch row; one load of a pane's list; the median of the
-// rounds; the process's peak memory (Linux).
+// plain-ODBC fetch of a list into its pane's fetch row; one load of a pane's list; the two sides
+// paired in rounds; the process's peak memory (Linux).
 #include "PlainOdbc.h"
+#include "RoundRatio.h"
 #include "grid/ReportControl.h"
 #include "order/OrderRow.h"
 #include "session/Session.h"
@@ -61,32 +62,38 @@ inline int LoadAndPaint(keld::ListPane& pane)
     return pane.m_wndReport->GetRowCount();
 }
 
-inline double Median(std::vector<double> v)
+// The times in milliseconds of the plain side and of the pane, paired in rounds: the two sides of a
+// round run one after the other, taking turns to go first, so that they see the same machine, and
+// each round gives its own ratio pane ÷ plain.
+struct PairedTimes
 {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The median times in milliseconds of the plain side and of the pane over interleaved rounds, so
-// both see the same machine load.
-struct RoundTimes
-{
-    double plain = 0;
-    double pane = 0;
+    std::vector<double> plainMs, paneMs, ratios;
+    double plain() const { return Median(plainMs); }
+    double pane() const { return Median(paneMs); }
 };
-template <class Plain, class Pane> RoundTimes TimeInterleaved(int rounds, Plain&& plain, Pane&& pane)
+template <class Plain, class Pane> PairedTimes TimePaired(int rounds, Plain&& plain, Pane&& pane)
 {
-    std::vector<double> plainMs, paneMs;
+    PairedTimes times;
     QElapsedTimer timer;
+    const auto timed = [&timer](auto&& side) {
+        timer.start();
+        side();
+        return timer.nsecsElapsed() / 1e6;
+    };
     for (int round = 0; round < rounds; ++round) {
-        timer.start();
-        plain();
-        plainMs.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        pane();
-        paneMs.push_back(timer.nsecsElapsed() / 1e6);
+        double plainMs = 0, paneMs = 0;
+        if (round % 2 == 0) {
+            plainMs = timed(plain);
+            paneMs = timed(pane);
+        } else {
+            paneMs = timed(pane);
+            plainMs = timed(plain);
+        }
+        times.plainMs.push_back(plainMs);
+        times.paneMs.push_back(paneMs);
+        times.ratios.push_back(paneMs / plainMs);
     }
-    return {Median(plainMs), Median(paneMs)};
+    return times;
 }
 
 // Peak resident memory since the last ResetPeak, in KiB (Linux; -1 elsewhere).

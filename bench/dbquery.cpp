@@ -1,9 +1,18 @@
-// 1,000 stored-procedure calls (connect, call, fetch, release) through CDbQuery, and the same calls
-// written with plain ODBC, interleaved in rounds so all sides see the same machine load. Plain ODBC
-// runs twice: with the handles kept for the whole run and connected for each call, as CDbQuery
-// does (the ratio is against this side), and with new handles for every call.
+// Stored-procedure calls (connect, call, fetch, release) through CDbQuery, and the same calls written
+// with plain ODBC, paired in rounds: each round runs every side once, in turn, so all sides see the
+// same machine. Plain ODBC runs twice: with the handles kept for the whole run and connected for
+// each call, as CDbQuery does (the ratio is against this side), and with new handles for every call.
+// Every side takes the same pooled connection from the driver manager, so all of them talk to the
+// same server process: the ratio compares the client's work alone. Beside the wall times it prints
+// the thread CPU time per call of each side, and what CDbQuery adds to it.
+//
+// Until the sides warmed up first, CDbQuery's side paid for the process's first server connection
+// (about 24 ms: a server process and a SCRAM exchange), some 0.3 on a ratio of 1,000 calls, which
+// bench/run pooling, warmed up, never showed. That one ran its floor in a process of its own, with a
+// server process of its own; now it runs it beside the pooled calls (see pooling.cpp).
 #include "BenchDatabase.h"
 #include "PlainOdbc.h"
+#include "RoundRatio.h"
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
 #include "db/DbSettings.h"
@@ -12,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -106,6 +117,23 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
 };
 
+// The CPU time this thread has used, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct Side
+{
+    explicit Side(const char* sideName) : name(sideName) {}
+    const char* name;
+    qint64 wallNs = 0;
+    qint64 cpuNs = 0;
+    std::vector<double> roundNs;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,17 +144,25 @@ int main(int argc, char** argv)
         return 2;
     const std::u16string plainConnection = database.PlainConnection();
 
-    constexpr int kCalls = 1000, kRounds = 20;
+    // 200 rounds of 25 calls a side: a round takes a few milliseconds, and the median of the
+    // rounds' ratios moves by less than 0.02 from one run to the next on a quiet machine.
+    constexpr int kRounds = 200, kCallsPerRound = 25, kWarmUp = 200;
     KeptHandles kept(plainConnection);
-    qint64 wrappedNs = 0, keptNs = 0, perCallNs = 0;
     int check = 0;
-    const int n = kCalls / kRounds;
-    const auto timed = [&](qint64& total, const auto& call) {
+    for (int i = 0; i < kWarmUp; ++i)
+        check += throughDbQuery() - kept.Call() + plainOdbc(plainConnection) - 106;
+    Side sides[3] = {Side("CDbQuery:"), Side("plain ODBC, handles kept:"),
+                     Side("plain ODBC, new handles per call:")};
+    const auto timed = [&](Side& side, const auto& call) {
         QElapsedTimer timer;
+        const qint64 cpu = threadCpuNs();
         timer.start();
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < kCallsPerRound; ++i)
             check += call();
-        total += timer.nsecsElapsed();
+        const qint64 ns = timer.nsecsElapsed();
+        side.cpuNs += threadCpuNs() - cpu;
+        side.wallNs += ns;
+        side.roundNs.push_back(double(ns));
     };
     // Each side goes first, second and last equally often, so that warm-up and load drift favour
     // none.
@@ -134,13 +170,13 @@ int main(int argc, char** argv)
         for (int k = 0; k < 3; ++k) {
             switch ((round + k) % 3) {
             case 0:
-                timed(wrappedNs, [] { return throughDbQuery(); });
+                timed(sides[0], [] { return throughDbQuery(); });
                 break;
             case 1:
-                timed(keptNs, [&] { return -kept.Call(); });
+                timed(sides[1], [&] { return -kept.Call(); });
                 break;
             default:
-                timed(perCallNs, [&] { return plainOdbc(plainConnection) - 106; });
+                timed(sides[2], [&] { return plainOdbc(plainConnection) - 106; });
             }
         }
     }
@@ -148,13 +184,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the sides read different versions\n");
         return 1;
     }
-    const int calls = n * kRounds;
-    const auto report = [calls](const char* name, qint64 ns) {
-        std::printf("%-40s %d calls in %.3f s (%.3f ms per call)\n", name, calls, ns / 1e9, ns / 1e6 / calls);
-    };
-    report("CDbQuery:", wrappedNs);
-    report("plain ODBC, handles kept:", keptNs);
-    report("plain ODBC, new handles per call:", perCallNs);
-    std::printf("ratio: %.3f\n", static_cast<double>(wrappedNs) / static_cast<double>(keptNs));
+    constexpr int calls = kCallsPerRound * kRounds;
+    std::printf("every side in this thread over the same pooled server connection, after %d calls each\n",
+                kWarmUp);
+    for (const Side& side : sides)
+        std::printf("%-36s %d calls in %.3f s (%.1f µs per call), CPU %.1f µs per call\n", side.name, calls,
+                    side.wallNs / 1e9, side.wallNs / 1e3 / calls, side.cpuNs / 1e3 / calls);
+    std::printf("added CPU per call: %.1f µs\n", (sides[0].cpuNs - sides[1].cpuNs) / 1e3 / calls);
+    std::vector<double> againstNewHandles, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        ratios.push_back(sides[0].roundNs[round] / sides[1].roundNs[round]);
+        againstNewHandles.push_back(sides[0].roundNs[round] / sides[2].roundNs[round]);
+    }
+    PrintRoundRatio(againstNewHandles, "ratio against new handles per call");
+    PrintRoundRatio(ratios);
     return 0;
 }

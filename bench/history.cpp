@@ -1,6 +1,7 @@
 // The order history over one year, 100,000 past orders: loaded into the history pane's list
 // (OnSearch until the rows are in and painted once, offscreen) against the same rows fetched with
-// plain ODBC into the same fixed row buffer. Prints both times and last the ratio of the two.
+// plain ODBC into the same fixed row buffer. Prints both times and last the median of the
+// rounds' ratios of the two (the two sides paired per round).
 // Every pane round after the first is a reload, so it also deletes the rows of the round before.
 #include "BenchDatabase.h"
 #include "BenchPane.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 21;
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -70,15 +71,15 @@ int main(int argc, char** argv)
     }
 
     // Each pane round is a full reload.
-    const RoundTimes times = TimeInterleaved(
+    const PairedTimes times = TimePaired(
         kRounds, [&] { PlainFetchOrders(plainConnection, call); }, [&] { LoadAndPaint(pane); });
-    const double plain = times.plain;
-    const double loaded = times.pane;
+    const double plain = times.plain();
+    const double loaded = times.pane();
     std::printf("rows: %d (%s to %s)\n", paneRows, qPrintable(kFirstDay.toString(Qt::ISODate)),
                 qPrintable(kLastDay.toString(Qt::ISODate)));
     std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
     std::printf("history pane load (OnSearch, populated and painted): %.1f ms (median of %d)\n", loaded,
                 kRounds);
-    std::printf("ratio: %.3f\n", loaded / plain);
+    PrintRoundRatio(times.ratios);
     return 0;
 }

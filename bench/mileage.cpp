@@ -1,7 +1,8 @@
 // The shop's mileage entries, 100,000 rows of today: loaded into the mileage pane's list (OnSearch
 // until the rows are in and painted once, offscreen) against the same rows fetched with plain ODBC
 // into the same fixed row buffer. Prints both times, the peak memory of each and the memory per
-// loaded row, and last the ratio of the two load times.
+// loaded row, and last the median of the rounds'
+// ratios of the two load times (the two sides paired per round).
 #include "BenchDatabase.h"
 #include "BenchPane.h"
 #include "db/OleDate.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 21;
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -63,17 +64,17 @@ int main(int argc, char** argv)
     }
 
     // Each pane round is a full reload.
-    const RoundTimes times = TimeInterleaved(
+    const PairedTimes times = TimePaired(
         kRounds, [&] { PlainFetch<MileageRow>(plainConnection, call); }, [&] { LoadAndPaint(pane); });
     std::printf("rows: %d\n", paneRows);
-    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", times.plain, kRounds);
-    std::printf("mileage pane load (OnSearch, populated and painted): %.1f ms (median of %d)\n", times.pane,
+    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", times.plain(), kRounds);
+    std::printf("mileage pane load (OnSearch, populated and painted): %.1f ms (median of %d)\n", times.pane(),
                 kRounds);
     std::printf("peak memory, plain fetch: %lld KiB (%lld KiB above the start)\n", peakPlain,
                 peakPlain - basePlain);
     std::printf("peak memory, pane load: %lld KiB\n", peakPane);
     std::printf("memory per row above the plain fetch's peak: %.0f bytes\n",
                 (peakPane - peakPlain) * 1024.0 / paneRows);
-    std::printf("ratio: %.3f\n", times.pane / times.plain);
+    PrintRoundRatio(times.ratios);
     return 0;
 }

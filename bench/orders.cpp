@@ -1,7 +1,8 @@
 // Today's orders, 100,000 rows: loaded into the order pane's grid (OnSearch until the rows are in
 // and painted once, offscreen) against the same rows fetched with plain ODBC into the same fixed
 // row buffer. Prints both times, the peak memory of each, the memory per loaded row, the time to
-// sort by a column, what one repaint allocates, and last the ratio of the two load times.
+// sort by a column, what one repaint allocates, and last the median of the rounds'
+// ratios of the two load times (the two sides paired per round).
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
 #include "BenchDatabase.h"
 #include "BenchPane.h"
@@ -44,7 +45,7 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 21;
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv)
     }
 
     // Time: each grid round is a full reload.
-    const RoundTimes times = TimeInterleaved(
+    const PairedTimes times = TimePaired(
         kRounds, [&] { PlainFetchOrders(plainConnection, kTodayCall); }, [&] { LoadAndPaint(pane); });
 
     // What one repaint of a full screen of rows allocates (Qt's text layout included).
@@ -109,8 +110,8 @@ int main(int argc, char** argv)
     pane.m_wndReport->viewport()->repaint();
     const double sortNumberMs = timer.nsecsElapsed() / 1e6;
 
-    const double plain = times.plain;
-    const double grid = times.pane;
+    const double plain = times.plain();
+    const double grid = times.pane();
     std::printf("rows: %d\n", gridRows);
     std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
     std::printf("grid load (OnSearch, populated and painted): %.1f ms (median of %d)\n", grid, kRounds);
@@ -123,6 +124,6 @@ int main(int argc, char** argv)
         (peakGrid - peakPlain) * 1024.0 / gridRows, static_cast<double>(heapGrid) / gridRows);
     std::printf("sort by departure (text): %.1f ms; by amount (number): %.1f ms\n", sortTextMs, sortNumberMs);
     std::printf("allocations in one repaint of the loaded grid: %zu\n", perRepaint);
-    std::printf("ratio: %.3f\n", grid / plain);
+    PrintRoundRatio(times.ratios);
     return 0;
 }

@@ -1,14 +1,18 @@
-// Connection reuse: 1,000 stored-procedure calls through CDbQuery with a new connection per call
-// (the driver manager without pooling), the same calls through CDbQuery with the driver manager's
-// pool, and the floor: the same calls as plain ODBC statements on one connection kept open.
+// Connection reuse: stored-procedure calls through CDbQuery with a new connection per call (the
+// driver manager without pooling), the same calls through CDbQuery with the driver manager's pool,
+// and the floor: the same calls as plain ODBC statements on one connection kept open.
 //
-// Each CDbQuery side runs in a worker process of its own (PoolingIni.h) (this program again, with --worker),
-// started once and driven over its standard input in rounds that alternate with the floor's, so that all
-// three see the same load. Last, the pooled worker makes 10,000 more calls and reports how much its
-// resident set grew per call.
+// Each CDbQuery side runs in a worker process of its own (PoolingIni.h) (this program again, with
+// --worker), started once and driven over its standard input in rounds. The floor runs in the
+// pooled worker, in the same thread and over the same server process as the pooled calls (its
+// connection is the pooled one, held open for its turn): a call takes 50-100 µs here, and two
+// client and server processes placed on other cores of the machine differ by as much (measured:
+// 35 µs a call with client and server on one core, 75-80 µs on two). Each round gives a ratio of
+// its own; the figures are their medians. Last, the pooled worker makes 10,000 more calls and
+// reports how much its resident set grew per call.
 #include "BenchDatabase.h"
-#include "PlainOdbc.h"
 #include "PoolingIni.h"
+#include "RoundRatio.h"
 #include "db/CDbQuery.h"
 
 #include <QCoreApplication>
@@ -23,8 +27,11 @@
 
 namespace {
 
-constexpr int kCalls = 1000;
-constexpr int kRounds = 10;
+// 100 rounds: 20 pooled calls and 20 on the open connection each, 2 calls with a connection each
+// (about 10 ms a call).
+constexpr int kRounds = 100;
+constexpr int kPooledPerRound = 20;
+constexpr int kNewPerRound = 2;
 constexpr int kWarmUp = 20;
 constexpr int kGrowthCalls = 10000;
 
@@ -53,10 +60,10 @@ int throughDbQuery()
 }
 
 // One statement on the open connection, bound and fetched the same way.
-int onOpenConnection(PlainOdbc& odbc)
+int onOpenConnection(SQLHDBC dbc)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &stmt);
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     Version v;
     SQLBindCol(stmt, 1, SQL_C_SSHORT, &v.version, 0, &v.i1);
     SQLBindCol(stmt, 2, SQL_C_DOUBLE, &v.serverTime, 0, &v.i2);
@@ -69,6 +76,53 @@ int onOpenConnection(PlainOdbc& odbc)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return v.version;
 }
+
+// The floor's connection: handles kept for the worker's life, connected for a turn of calls (to the
+// pool's connection, the one the pooled calls use).
+class OpenConnection
+{
+public:
+    explicit OpenConnection(std::u16string connection) : m_connection(std::move(connection))
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+    }
+    ~OpenConnection()
+    {
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    }
+    OpenConnection(const OpenConnection&) = delete;
+    OpenConnection& operator=(const OpenConnection&) = delete;
+
+    // Nanoseconds for n calls on the connection, opened before and closed after the timing; -1 when a
+    // call did not read the version.
+    qint64 Run(int n)
+    {
+        SQLWCHAR out[256];
+        SQLSMALLINT outLength = 0;
+        if (!SQL_SUCCEEDED(SQLDriverConnectW(
+                m_dbc, nullptr,
+                const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(m_connection.c_str())), SQL_NTS, out,
+                256, &outLength, SQL_DRIVER_NOPROMPT)))
+            return -1;
+        QElapsedTimer timer;
+        timer.start();
+        bool ok = true;
+        for (int i = 0; i < n; ++i)
+            ok = onOpenConnection(m_dbc) == 106 && ok;
+        const qint64 ns = timer.nsecsElapsed();
+        SQLDisconnect(m_dbc);
+        return ok ? ns : -1;
+    }
+
+private:
+    std::u16string m_connection;
+    SQLHENV m_env = SQL_NULL_HENV;
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
 
 // The resident set of this process in bytes (Linux; 0 elsewhere).
 long long residentBytes()
@@ -83,8 +137,8 @@ long long residentBytes()
 }
 
 // The worker: answers each line "N" with the nanoseconds that N calls took, or -1 when a call
-// did not read the version, and the line "growth" with the bytes its resident set grew per call
-// over kGrowthCalls calls.
+// did not read the version, "floor N" with the same for N calls on one open connection, and the
+// line "growth" with the bytes its resident set grew per call over kGrowthCalls calls.
 int worker()
 {
     const BenchDatabase database;
@@ -93,8 +147,15 @@ int worker()
     keld::SetSettingValue(QStringLiteral("DB_POOLING"), qEnvironmentVariable("KELD_BENCH_POOLING") == u"1");
     for (int i = 0; i < kWarmUp; ++i)
         throughDbQuery();
+    OpenConnection open(database.PlainConnection());
+    open.Run(kWarmUp);
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line.rfind("floor ", 0) == 0) {
+            std::printf("%lld\n", static_cast<long long>(open.Run(std::stoi(line.substr(6)))));
+            std::fflush(stdout);
+            continue;
+        }
         if (line == "growth") {
             const long long before = residentBytes();
             for (int i = 0; i < kGrowthCalls; ++i)
@@ -138,6 +199,8 @@ public:
 
     // Nanoseconds for n calls; negative on failure.
     qint64 Run(int n) { return Ask(QByteArray::number(n)); }
+    // Nanoseconds for n calls on one open connection; negative on failure.
+    qint64 Floor(int n) { return Ask("floor " + QByteArray::number(n)); }
     // Bytes of growth per call over a long series.
     qint64 Growth() { return Ask("growth"); }
 
@@ -154,9 +217,9 @@ private:
     QProcess m_process;
 };
 
-void report(const char* name, qint64 ns)
+void report(const char* name, int calls, qint64 ns)
 {
-    std::printf("%-52s %d calls in %8.3f s (%7.3f ms per call)\n", name, kCalls, ns / 1e9, ns / 1e6 / kCalls);
+    std::printf("%-52s %5d calls in %8.3f s (%7.3f ms per call)\n", name, calls, ns / 1e9, ns / 1e6 / calls);
 }
 
 } // namespace
@@ -178,46 +241,36 @@ int main(int argc, char** argv)
     }
     Worker perCall(plainIni.path(), false);
     Worker pooled(pooledIni, true);
-    PlainOdbc open(database.PlainConnection());
-    for (int i = 0; i < kWarmUp; ++i)
-        onOpenConnection(open);
 
     qint64 perCallNs = 0, pooledNs = 0, floorNs = 0;
-    const int n = kCalls / kRounds;
+    std::vector<double> speedups, ratios;
     for (int round = 0; round < kRounds; ++round) {
         // Each side goes first, second and last equally often.
+        qint64 ns[3] = {};
         for (int k = 0; k < 3; ++k) {
-            switch ((round + k) % 3) {
-            case 0: {
-                const qint64 ns = perCall.Run(n);
-                if (ns < 0)
-                    return std::fprintf(stderr, "per-call connect: a call failed\n"), 1;
-                perCallNs += ns;
-                break;
-            }
-            case 1: {
-                const qint64 ns = pooled.Run(n);
-                if (ns < 0)
-                    return std::fprintf(stderr, "pooled: a call failed\n"), 1;
-                pooledNs += ns;
-                break;
-            }
-            default: {
-                QElapsedTimer timer;
-                timer.start();
-                for (int i = 0; i < n; ++i)
-                    if (onOpenConnection(open) != 106)
-                        return std::fprintf(stderr, "floor: a call failed\n"), 1;
-                floorNs += timer.nsecsElapsed();
-            }
+            const int side = (round + k) % 3;
+            ns[side] = side == 0   ? perCall.Run(kNewPerRound)
+                       : side == 1 ? pooled.Run(kPooledPerRound)
+                                   : pooled.Floor(kPooledPerRound);
+            if (ns[side] < 0) {
+                std::fprintf(stderr, "%s: a call failed\n",
+                             side == 0   ? "per-call connect"
+                             : side == 1 ? "pooled"
+                                         : "floor");
+                return 1;
             }
         }
+        perCallNs += ns[0];
+        pooledNs += ns[1];
+        floorNs += ns[2];
+        speedups.push_back((double(ns[0]) / kNewPerRound) / (double(ns[1]) / kPooledPerRound));
+        ratios.push_back(double(ns[1]) / double(ns[2]));
     }
-    report("CDbQuery, a new connection per call:", perCallNs);
-    report("CDbQuery, the driver manager's pool:", pooledNs);
-    report("floor, plain ODBC on one open connection:", floorNs);
-    std::printf("speedup: %.1f\n", static_cast<double>(perCallNs) / static_cast<double>(pooledNs));
+    report("CDbQuery, a new connection per call:", kRounds * kNewPerRound, perCallNs);
+    report("CDbQuery, the driver manager's pool:", kRounds * kPooledPerRound, pooledNs);
+    report("floor, plain ODBC on one open connection:", kRounds * kPooledPerRound, floorNs);
+    std::printf("speedup: %.1f (median of %d rounds)\n", Median(speedups), kRounds);
     std::printf("bytes per call: %lld\n", static_cast<long long>(pooled.Growth()));
-    std::printf("ratio: %.3f\n", static_cast<double>(pooledNs) / static_cast<double>(floorNs));
+    PrintRoundRatio(ratios);
     return 0;
 }

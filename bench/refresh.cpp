@@ -2,8 +2,9 @@
 // list reloaded with its filter, the selection and scroll position put back, changed rows lit,
 // the strip counted, painted once) against the same rows fetched with plain ODBC into the same
 // fixed row buffer. Before every round the centre moves 20 orders on, so each refresh also finds
-// changes. Prints both times (median of interleaved rounds), the longest refresh (the longest the
-// window's event loop waits for it) and last the ratio of the two medians.
+// changes. Prints both times (medians of the rounds), the longest refresh (the longest the window's
+// event loop waits for it) and last the median of the rounds' ratios (the two sides paired per
+// round, taking turns to go first).
 #include "BenchDatabase.h"
 #include "BenchPane.h"
 #include "base/Notification.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int kRounds = 11;
+constexpr int kRounds = 41;
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 const std::u16string kTodayCall = u"{ call xf_Partner_TodayOrderGet_PartnerWeb(10,1001,255)}";
@@ -67,20 +68,38 @@ int main(int argc, char** argv)
     pane.m_wndReport->SelectRow(300);
     pane.m_wndReport->verticalScrollBar()->setValue(290);
 
-    std::vector<double> plainMs, refreshMs;
+    std::vector<double> plainMs, refreshMs, ratios;
     QElapsedTimer timer;
     for (int round = 0; round < kRounds; ++round) {
         if (!MoveOrdersOn(round)) {
             std::fprintf(stderr, "could not change the orders' states\n");
             return 1;
         }
-        timer.start();
+        // The first read after the update pays the server's own work on the changed rows: an
+        // untimed one takes it, then the sides take turns to go first.
         PlainFetchOrders(plainConnection, kTodayCall);
-        plainMs.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        pane.OnBoardTick();
-        pane.m_wndReport->viewport()->repaint();
-        refreshMs.push_back(timer.nsecsElapsed() / 1e6);
+        double plain = 0, refresh = 0;
+        const auto timedPlain = [&] {
+            timer.start();
+            PlainFetchOrders(plainConnection, kTodayCall);
+            plain = timer.nsecsElapsed() / 1e6;
+        };
+        const auto timedRefresh = [&] {
+            timer.start();
+            pane.OnBoardTick();
+            pane.m_wndReport->viewport()->repaint();
+            refresh = timer.nsecsElapsed() / 1e6;
+        };
+        if (round % 2 == 0) {
+            timedPlain();
+            timedRefresh();
+        } else {
+            timedRefresh();
+            timedPlain();
+        }
+        plainMs.push_back(plain);
+        refreshMs.push_back(refresh);
+        ratios.push_back(refresh / plain);
     }
     if (pane.m_wndReport->GetRowCount() != paneRows || pane.m_wndReport->GetFirstSelectedRow() < 0) {
         std::fprintf(stderr, "the refresh lost rows or the selection\n");
@@ -93,6 +112,6 @@ int main(int argc, char** argv)
     std::printf("board refresh (tick, shown, painted): %.1f ms (median of %d)\n", refresh, kRounds);
     std::printf("longest refresh (event loop waiting): %.1f ms\n",
                 *std::max_element(refreshMs.begin(), refreshMs.end()));
-    std::printf("ratio: %.2f\n", refresh / plain);
+    PrintRoundRatio(ratios);
     return 0;
 }
