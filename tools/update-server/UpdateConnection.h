@@ -2,7 +2,8 @@
 // One client of the update server, from the connect to the close, driven by the event loop: it
 // reads the request, sends the header and the file as fast as the client takes it, and waits for
 // the client to close. Nothing here blocks; Check, called regularly, ends a connection that
-// overstays one of its limits. Each connection ends with one log line.
+// overstays one of its limits. Each connection ends with one log line, naming how and why.
+#include "Displacement.h"
 #include "ServerLimits.h"
 #include "update/RateFloor.h"
 
@@ -24,10 +25,12 @@ public:
 
     QHostAddress peerAddress() const { return m_peer; }
     void Check();
-    // Sending, and below the slow rate over the last rate window (never within the first one).
-    bool Slow() const { return m_phase == Phase::Sending && m_slow; }
-    // Ends the connection for a new one from its address.
-    void GiveWay();
+    // How it holds its place now, for making room.
+    HeldPlace Place() const;
+    // Ends the connection for a newcomer; why names the newcomer and the cap.
+    void GiveWay(const QString& why);
+    // Whether it ended for its own fault: no request in time, a bad request, too slow, stalled.
+    bool EndedByFault() const { return m_fault; }
 
 Q_SIGNALS:
     // Once, after the log line; the connection may then be deleted.
@@ -46,7 +49,12 @@ private:
     void onDisconnected();
     void answer(quint16 kind, quint16 version);
     void topUp();
-    void end(const QString& outcome);
+    // Bytes the client has taken (acknowledged, where the system tells; else handed to the system).
+    qint64 delivered() const;
+    // Handed everything to the system, but not all of it taken yet.
+    bool moving() const;
+    QString paceText(qint64 now) const;
+    void end(const QString& outcome, const QString& why = {});
 
     QTcpSocket* m_socket;
     QDir m_root;
@@ -60,13 +68,16 @@ private:
     QString m_file;                                     // relative to the root; empty: none
     QFile m_content;
     quint32 m_size = 0;
-    qint64 m_queued = 0;  // file bytes given to the socket
-    qint64 m_written = 0; // of them, bytes the system took
-    qint64 m_lingerFrom = 0;
+    qint64 m_queued = 0;         // file bytes given to the socket
+    qint64 m_written = 0;        // of them, bytes the system took
+    qint64 m_delivered = 0;      // as last checked
+    qint64 m_lastProgressMs = 0; // when the client last took some of it
+    qint64 m_lingerFrom = -1;    // when the client had taken all of it; -1: not yet
     RateFloor m_floor;
     RateFloor m_pace; // the slow rate
     bool m_slow = false;
     bool m_ended = false;
+    bool m_fault = false;
 };
 
 } // namespace keld::update

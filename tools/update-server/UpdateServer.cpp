@@ -4,7 +4,6 @@
 #include "UpdateConnection.h"
 
 #include <QTcpSocket>
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +14,9 @@ constexpr int kCheckEveryMs = 100;
 }
 
 UpdateServer::UpdateServer(QDir root, ServerLimits limits, QObject* parent)
-    : QTcpServer(parent), m_root(std::move(root)), m_limits(limits)
+    : QTcpServer(parent), m_root(std::move(root)), m_limits(limits), m_strikes(limits.rateWindowMs)
 {
+    m_clock.start();
     // Connections arriving in a burst wait in the system's queue rather than being dropped there;
     // each is taken from it at once.
     setListenBacklogSize(1024);
@@ -40,36 +40,39 @@ void UpdateServer::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    if (m_perAddress.value(peer) >= m_limits.perAddress)
-        makeRoomFor(peer);
-    const int fromPeer = m_perAddress.value(peer);
-    if (m_connections.size() >= m_limits.maxConnections || fromPeer >= m_limits.perAddress) {
-        LogLine(u"%1:%2 refused, %3 connections, %4 from this address"_s.arg(peer.toString())
-                    .arg(socket->peerPort())
-                    .arg(m_connections.size())
-                    .arg(fromPeer));
+    const QString peerText = u"%1:%2"_s.arg(peer.toString()).arg(socket->peerPort());
+    if (!makeRoomFor(peer, peerText)) {
         socket->abort();
         delete socket;
         return;
     }
     auto* connection = new UpdateConnection(socket, m_root, m_limits, this);
     m_connections.append(connection);
-    m_perAddress[peer] = fromPeer + 1;
+    ++m_perAddress[peer];
     connect(connection, &UpdateConnection::ended, this, [this, connection] { ended(connection); });
 }
 
-// Clients that read slowly but above the floor could otherwise hold every place of their address
-// (the counters of one shop share one) for as long as the file takes them. At the cap, the
-// address's longest-running connection that reads below the slow rate gives way to the new one;
-// connections at a normal pace keep their places, and a connection is judged only after its first
-// rate window.
-void UpdateServer::makeRoomFor(const QHostAddress& peer)
+bool UpdateServer::makeRoomFor(const QHostAddress& peer, const QString& peerText)
 {
-    const auto slow = std::find_if(m_connections.cbegin(), m_connections.cend(), [&](UpdateConnection* c) {
-        return c->peerAddress() == peer && c->Slow();
-    });
-    if (slow != m_connections.cend())
-        (*slow)->GiveWay(); // leaves m_connections
+    if (m_perAddress.value(peer) < m_limits.perAddress && m_connections.size() < m_limits.maxConnections)
+        return true;
+    std::vector<HeldPlace> held;
+    held.reserve(size_t(m_connections.size()));
+    for (const UpdateConnection* c : std::as_const(m_connections))
+        held.push_back(c->Place());
+    const RoomChoice choice = MakeRoom(held, peer, m_limits.perAddress, m_limits.maxConnections,
+                                       m_strikes.Weights(m_clock.elapsed()));
+    switch (choice.kind) {
+    case RoomChoice::Kind::Free:
+        return true;
+    case RoomChoice::Kind::Displace:
+        m_connections[choice.displaced]->GiveWay(peerText + u", "_s + choice.why); // leaves m_connections
+        return true;
+    case RoomChoice::Kind::Refuse:
+        break;
+    }
+    LogLine(u"%1 refused: %2"_s.arg(peerText, choice.why));
+    return false;
 }
 
 void UpdateServer::checkAll()
@@ -84,6 +87,8 @@ void UpdateServer::ended(UpdateConnection* connection)
 {
     m_connections.removeOne(connection);
     const QHostAddress peer = connection->peerAddress();
+    if (connection->EndedByFault())
+        m_strikes.Add(peer, m_clock.elapsed());
     if (--m_perAddress[peer] <= 0)
         m_perAddress.remove(peer);
     connection->deleteLater();

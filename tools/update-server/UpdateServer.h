@@ -1,12 +1,14 @@
 #pragma once
 // The update server: one request per connection, answered from a folder (ServedFile.h). All
 // connections are served on one thread by the event loop, none of them waiting for another, within
-// the limits of ServerLimits; a connection beyond the caps is closed as soon as it arrives, unless
-// a slow reader from its address gives way to it. One log line per connection goes to standard
-// output.
+// the limits of ServerLimits; a connection beyond the caps takes the place of an idle or slow one
+// (Displacement.h) or is closed as soon as it arrives. One log line per connection goes to
+// standard output.
+#include "Displacement.h"
 #include "ServerLimits.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -27,7 +29,8 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
-    void makeRoomFor(const QHostAddress& peer);
+    // False when the newcomer is refused.
+    bool makeRoomFor(const QHostAddress& peer, const QString& peerText);
     void checkAll();
     void ended(UpdateConnection* connection);
 
@@ -35,6 +38,8 @@ private:
     ServerLimits m_limits;
     QList<UpdateConnection*> m_connections;
     QHash<QHostAddress, int> m_perAddress;
+    AddressStrikes m_strikes;
+    QElapsedTimer m_clock;
     QTimer m_checks;
 };
 

@@ -56,16 +56,19 @@ int main(int argc, char** argv)
                                         u"seconds"_s, seconds(defaults.rateWindowMs));
     const QCommandLineOption maxSeconds(u"max-seconds"_s, u"Time for a whole connection."_s, u"seconds"_s,
                                         seconds(defaults.connectionMs));
+    const QCommandLineOption stallSeconds(u"stall-seconds"_s,
+                                          u"Time a client may take none of the file while it goes out."_s,
+                                          u"seconds"_s, seconds(defaults.stallMs));
     const QCommandLineOption perAddress(u"per-address"_s, u"Connections at once from one address."_s,
                                         u"count"_s, QString::number(defaults.perAddress));
     const QCommandLineOption slowRate(
         u"slow-rate"_s,
-        u"Bytes a second below which a connection gives way to a new one from its address at the cap (0: never)."_s,
+        u"Bytes a second below which a connection counts as slow when a full server makes room (0: only by taking nothing)."_s,
         u"bytes"_s, QString::number(defaults.slowRate));
     const QCommandLineOption maxConnections(u"max-connections"_s, u"Connections at once in all."_s,
                                             u"count"_s, QString::number(defaults.maxConnections));
-    parser.addOptions({root, port, listen, requestSeconds, minRate, rateWindow, maxSeconds, perAddress,
-                       slowRate, maxConnections});
+    parser.addOptions({root, port, listen, requestSeconds, minRate, rateWindow, maxSeconds, stallSeconds,
+                       perAddress, slowRate, maxConnections});
     parser.process(app);
     if (!parser.isSet(root)) {
         std::fprintf(stderr, "keld-update-server: --root is required\n");
@@ -97,6 +100,7 @@ int main(int argc, char** argv)
     limits.minRate = count(minRate, 0);
     limits.rateWindowMs = positiveMs(rateWindow);
     limits.connectionMs = positiveMs(maxSeconds);
+    limits.stallMs = positiveMs(stallSeconds);
     limits.perAddress = count(perAddress, 1);
     limits.slowRate = count(slowRate, 0);
     limits.maxConnections = connectionsTheSystemAllows(count(maxConnections, 1));
