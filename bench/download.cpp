@@ -1,12 +1,14 @@
 // A 50 MB program file from the update server on loopback: through DownloadFile (1,024-byte
 // blocks, the file written beside its target and its signature checked, as the product does) and
 // the same request answered over a plain TCP socket read in 64 KiB pieces and written to a file,
-// with the same check and without. The last line compares the two doing the same job; the lines
-// before it show what the check costs. Rounds alternate the sides so both see the same machine
-// load; the best round of each counts.
+// with the same check and without. The last line compares the two doing the same job, the median
+// of the rounds' own ratios (the sides paired per round, so both see the same machine); the lines
+// before it show what the check costs, from the best round of each.
 #include "update/Download.h"
 #include "update/Signature.h"
 #include "update/UpdateProtocol.h"
+
+#include "RoundRatio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,7 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kFileSize = 50'000'000;
-constexpr int kRounds = 7;
+constexpr int kRounds = 11;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -208,6 +210,9 @@ int main(int argc, char** argv)
     std::printf("ratio, checked, against a plain socket without any check: %.2f\n",
                 double(best(plain)) / double(best(checked)));
     // DownloadFile as the product runs it against a plain socket doing the same job.
-    std::printf("ratio: %.2f\n", double(best(plainChecked)) / double(best(checked)));
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round)
+        ratios.push_back(double(plainChecked[round]) / double(checked[round]));
+    PrintRoundRatio(ratios);
     return 0;
 }

@@ -3,9 +3,11 @@
 // reads from its socket and the body then read as a geocoding answer. A well-formed answer of
 // the same size sets the pace. Each line gives the best of several rounds and the peak of heap
 // memory in use while the answer was read (counted by this program's own malloc); the last line
-// is the slowest hostile answer's time over the well-formed one's.
+// is the median over the rounds of the slowest hostile answer's time over the well-formed one's.
 #include "search/GeoAnswer.h"
 #include "search/HttpAnswer.h"
+
+#include "RoundRatio.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -94,7 +96,7 @@ namespace {
 
 constexpr qsizetype kBody = kGeoMaxAnswerBytes;
 constexpr qsizetype kPiece = 16 * 1024;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 // unit repeated up to exactly kBody bytes, between head and tail.
 QByteArray fill(const QByteArray& head, const QByteArray& unit, const QByteArray& tail)
@@ -242,25 +244,31 @@ struct Figures
     size_t results = 0;
 };
 
+// One read of the answer, folded into f: the best time and the highest peak so far.
+qint64 measureOnce(const QByteArray& answer, qsizetype piece, Figures& f)
+{
+    const long long before = g_inUse.load();
+    g_peak.store(before);
+    QElapsedTimer t;
+    t.start();
+    GeoList list;
+    const GeoStatus status = read(answer, piece, list);
+    EncodeCoordinates(list);
+    const qint64 ns = t.nsecsElapsed();
+    f.peakBytes = std::max(f.peakBytes, g_peak.load() - before);
+    f.status = status;
+    f.results = list.size();
+    if (f.ns < 0 || ns < f.ns)
+        f.ns = ns;
+    return ns;
+}
+
 Figures measure(const QByteArray& answer, qsizetype piece)
 {
     Figures f;
     f.ns = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        const long long before = g_inUse.load();
-        g_peak.store(before);
-        QElapsedTimer t;
-        t.start();
-        GeoList list;
-        const GeoStatus status = read(answer, piece, list);
-        EncodeCoordinates(list);
-        const qint64 ns = t.nsecsElapsed();
-        f.peakBytes = std::max(f.peakBytes, g_peak.load() - before);
-        f.status = status;
-        f.results = list.size();
-        if (f.ns < 0 || ns < f.ns)
-            f.ns = ns;
-    }
+    for (int round = 0; round < kRounds; ++round)
+        measureOnce(answer, piece, f);
     return f;
 }
 
@@ -277,32 +285,45 @@ int main()
     const std::vector<Shape> all = shapes();
     std::printf("answers of a 1 MiB body, read in %lld-byte pieces, best of %d rounds\n",
                 static_cast<long long>(kPiece), kRounds);
-    // The well-formed answer is measured again after the others; the better of the two counts, so
-    // that neither a cold start nor a busy moment of the machine sets the pace.
-    Figures good = measure(all.front().answer, kPiece);
-    print(all.front().name, good);
-    qint64 worst = 0;
-    const char* worstName = "";
-    long long worstMemory = 0;
-    for (size_t i = 1; i < all.size(); ++i) {
-        const Figures f = measure(all[i].answer, kPiece);
-        print(all[i].name, f);
-        if (i > 1 && f.ns > worst) {
-            worst = f.ns;
-            worstName = all[i].name;
+    // Each round reads every answer once, the well-formed one first and again last, and gives the
+    // ratio of its slowest hostile answer to the better of its two well-formed reads.
+    std::vector<Figures> figures(all.size());
+    for (Figures& f : figures)
+        f.ns = -1;
+    Figures again;
+    again.ns = -1;
+    std::vector<double> ratios;
+    std::vector<int> slowest(all.size(), 0);
+    for (int round = 0; round < kRounds; ++round) {
+        qint64 good = measureOnce(all.front().answer, kPiece, figures.front());
+        qint64 worst = 0;
+        size_t worstAt = 0;
+        for (size_t i = 1; i < all.size(); ++i) {
+            const qint64 ns = measureOnce(all[i].answer, kPiece, figures[i]);
+            if (i > 1 && ns > worst) {
+                worst = ns;
+                worstAt = i;
+            }
         }
-        worstMemory = std::max(worstMemory, f.peakBytes);
+        good = std::min(good, measureOnce(all.front().answer, kPiece, again));
+        ++slowest[worstAt];
+        ratios.push_back(double(worst) / double(good));
     }
-    const Figures again = measure(all.front().answer, kPiece);
+    long long worstMemory = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        print(all[i].name, figures[i]);
+        if (i > 0)
+            worstMemory = std::max(worstMemory, figures[i].peakBytes);
+    }
     print("well-formed, Content-Length, again", again);
-    good.ns = std::min(good.ns, again.ns);
     // A byte at a time, as no network splits an answer finer (not in the ratio).
     print("well-formed, a byte at a time", measure(all.front().answer, 1));
     for (const Shape& shape : all)
         if (QByteArrayView(shape.name).startsWith("64 KiB"))
             print("64 KiB of header lines, a byte at a time", measure(shape.answer, 1));
-    std::printf("slowest hostile answer: %s; most memory: %.2f MiB\n", worstName,
-                double(worstMemory) / (1024.0 * 1024.0));
-    std::printf("ratio: %.2f\n", double(worst) / double(good.ns));
+    const size_t mostOften = size_t(std::max_element(slowest.begin(), slowest.end()) - slowest.begin());
+    std::printf("slowest hostile answer: %s (in %d of %d rounds); most memory: %.2f MiB\n",
+                all[mostOften].name, slowest[mostOften], kRounds, double(worstMemory) / (1024.0 * 1024.0));
+    PrintRoundRatio(ratios);
     return 0;
 }

@@ -1,14 +1,17 @@
 // Start-up time: from process start to the login pane shown, for the client's own start-up
 // (bench_startup_client) next to a minimal Qt program that makes the same version call and shows
 // one dialog with one Korean label in the client's font (bench_startup_minimal). Both run offscreen
-// against the reference database, alternating, in the same run; the last line is the ratio of the
-// medians. Where the page cache may be dropped (root on Linux), a few runs of each start cold too.
+// against the reference database, paired in rounds (each round starts both, taking turns to go
+// first); the last line is the median of the rounds' ratios. Where the page cache may be dropped
+// (root on Linux), a few runs of each start cold too.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include "RoundRatio.h"
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kWarmUp; ++i)
         if (runOnce(client, env) < 0 || runOnce(minimal, env) < 0)
             return 1;
-    std::vector<double> clientMs, minimalMs;
+    std::vector<double> clientMs, minimalMs, ratios;
     for (int i = 0; i < kRuns; ++i) {
         // Alternate which side goes first, so both see the same machine load.
         const bool clientFirst = i % 2 == 0;
@@ -115,6 +118,7 @@ int main(int argc, char** argv)
             return 1;
         clientMs.push_back(clientFirst ? a : b);
         minimalMs.push_back(clientFirst ? b : a);
+        ratios.push_back(clientMs.back() / minimalMs.back());
     }
     std::vector<double> coldClientMs, coldMinimalMs;
     QString reason;
@@ -138,6 +142,6 @@ int main(int argc, char** argv)
         std::printf("cold starts not measured: the page cache cannot be dropped here (%s)\n",
                     qPrintable(reason));
     }
-    std::printf("ratio: %.3f\n", median(clientMs) / median(minimalMs));
+    PrintRoundRatio(ratios);
     return 0;
 }
