@@ -62,6 +62,7 @@ private Q_SLOTS:
     void columns();
     void reloadShowsOnlyNewRows();
     void noRowsGivesEmptyPopulatedReport();
+    void noticeBeforeTheRows();
     void executeFailureEmptiesReport();
     void fetchErrorKeepsRowsRead();
 
@@ -171,6 +172,24 @@ void TestOrderList::noRowsGivesEmptyPopulatedReport()
     QCOMPARE(m_report->GetRowCount(), 0);
     QCOMPARE(m_report->model()->rowCount(), 0);
     QVERIFY(m_messages->messages().isEmpty());
+}
+
+void TestOrderList::noticeBeforeTheRows()
+{
+    // A procedure that logs as it works raises a notice before its rows: the driver reports the
+    // call as a success with information, and the rows are the list.
+    makeProcedure(u"BEGIN RAISE NOTICE 'list read'; RETURN QUERY SELECT i, 0, i, 0, 'n ' || i, '', "
+                  "42863.5::float8, 42863.5::float8 FROM generate_series(1, n) AS i; END"_s,
+                  u"plpgsql"_s);
+    {
+        CDbQuery q(u"xf_test_orders"_s);
+        q.AddInt(1);
+        QCOMPARE(q.Execute(), SQLRETURN(SQL_SUCCESS_WITH_INFO)); // what this case is about
+    }
+    QCOMPARE(load(*m_report, 4), 4);
+    QCOMPARE(m_report->GetRowCount(), 4);
+    QCOMPARE(rowTexts(*m_report, 3).at(4), u"n 4"_s);
+    QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
 void TestOrderList::executeFailureEmptiesReport()
