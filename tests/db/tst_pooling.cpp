@@ -119,6 +119,8 @@ private Q_SLOTS:
     void deadConnectionsDoNotPileUp();
     void connectionEndedJustAfterItsCall_data();
     void connectionEndedJustAfterItsCall();
+    void otherFailuresAreNotSentAgain_data();
+    void otherFailuresAreNotSentAgain();
     void pooledCallsDoNotGrowTheProcess();
     void lostConnectionsDoNotGrowTheProcess();
     void lostConnectionsTheDriverTakesForAliveStayOut();
@@ -325,6 +327,38 @@ void TestPooling::connectionEndedJustAfterItsCall()
     for (int i = 0; i < 3; ++i)
         QVERIFY(session().answered);
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+}
+
+void TestPooling::otherFailuresAreNotSentAgain_data()
+{
+    // Only a lost connection sends a read-only call again: its failure is the connection's, and
+    // the procedure never ran. Any other failure is the call's own and would only come again.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("an error raised by the procedure") << u"RAISE EXCEPTION 'no list today'"_s << u"P0001"_s;
+    QTest::newRow("the statement timeout") << u"PERFORM pg_sleep(5)"_s << u"57014"_s;
+}
+
+void TestPooling::otherFailuresAreNotSentAgain()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, state);
+    SetSettingValue(u"DB_QUERY_TIMEOUT"_s, 1);
+    // Each run of the procedure counts itself where a rollback does not undo it.
+    RefDb::Psql(
+        u"CREATE SEQUENCE public.test_runs; GRANT USAGE, UPDATE ON SEQUENCE public.test_runs TO "
+        "\"Narev\"; CREATE FUNCTION public.xf_test_failing() RETURNS TABLE (n integer) LANGUAGE plpgsql "
+        "AS $f$ BEGIN PERFORM nextval('public.test_runs'); %1; RETURN QUERY SELECT 1; END $f$; "
+        "GRANT EXECUTE ON FUNCTION public.xf_test_failing() TO \"Narev\";"_s.arg(body));
+    {
+        CDbQuery q(u"xf_test_failing"_s);
+        q.MarkReadOnly();
+        QCOMPARE(q.Execute(), SQLRETURN(SQL_ERROR));
+    }
+    QCOMPARE(RefDb::Psql(u"SELECT last_value FROM public.test_runs"_s), u"1"_s);
+    QCOMPARE(m_messages->messages().size(), 1);
+    QVERIFY2(m_messages->texts().constFirst().contains(u"SQLSTATE:"_s + state),
+             qPrintable(m_messages->texts().join(u'\n')));
 }
 
 void TestPooling::pooledCallsDoNotGrowTheProcess()
