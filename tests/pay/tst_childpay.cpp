@@ -237,6 +237,7 @@ void TestChildPay::creditFollowsTheAmount_data()
     QTest::newRow("cleared") << QString();
     QTest::newRow("zero") << u"0"_s;
     QTest::newRow("negative") << u"-5"_s;
+    QTest::newRow("negative, large enough to earn points") << u"-12,345"_s;
     QTest::newRow("no digits") << u"abc"_s;
 }
 
