@@ -235,7 +235,9 @@ private Q_SLOTS:
             }
             press(key);
             QCOMPARE(m_dlg->Section(), section);
-            QVERIFY2(m_dlg->Pane(section)->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+            // Where Ctrl+F puts it, so that the pane's keys work at once.
+            QVERIFY(m_dlg->Pane(section)->SearchField());
+            QCOMPARE(focused(), m_dlg->Pane(section)->SearchField());
             press(Qt::Key_S, Qt::ControlModifier);
             QCOMPARE(offered, QStringList{file});
             offered.clear();
