@@ -14,6 +14,12 @@ MessageHandler& handlerSlot()
     return handler;
 }
 
+MessageBracket& bracketSlot()
+{
+    static MessageBracket bracket;
+    return bracket;
+}
+
 thread_local std::vector<Message>* t_held = nullptr;
 thread_local int t_open = 0;
 } // namespace
@@ -28,11 +34,20 @@ MessageAnswer show(const Message& m)
         return unanswered;
     }
     if (const auto& handler = handlerSlot()) {
+        const MessageBracket& bracket = bracketSlot();
         ++t_open;
+        if (bracket.opening)
+            bracket.opening();
         struct Closed
         {
-            ~Closed() { --t_open; }
-        } closed;
+            const MessageBracket& bracket;
+            ~Closed()
+            {
+                if (bracket.closed)
+                    bracket.closed();
+                --t_open;
+            }
+        } closed{bracket};
         return handler(m);
     }
     std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(m.caption), qUtf8Printable(m.text));
@@ -96,6 +111,11 @@ void ShowMessages(const std::vector<Message>& messages)
 {
     for (const Message& m : messages)
         show(m);
+}
+
+void SetMessageBracket(MessageBracket bracket)
+{
+    bracketSlot() = std::move(bracket);
 }
 
 MessageHandler SetMessageHandler(MessageHandler handler)

@@ -67,6 +67,15 @@ bool MessageOpen();
 // Installs a handler and returns the previous one. Without a handler boxes go to stderr.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
+// What runs just before and just after each box the handler shows (not around boxes a MessageHold
+// keeps), whatever the handler: the UI takes its wait cursor away for the box and puts it back.
+struct MessageBracket
+{
+    std::function<void()> opening;
+    std::function<void()> closed;
+};
+void SetMessageBracket(MessageBracket bracket);
+
 // While it lives, boxes raised on the thread that made it are kept instead of shown. Work done
 // ahead on a worker thread hands them over with Take() and the thread that uses its result shows
 // them, in their order, at the point where the work would have run.

@@ -245,6 +245,7 @@ bool CChildOrder::LoadToday(int filter)
             q.AddInt(filter);
         },
         &complete);
+    ShowLoadResult(complete);
     return complete;
 }
 

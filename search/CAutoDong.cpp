@@ -35,6 +35,7 @@ const keld::DialogTemplate& template135()
 }
 
 const QString kNoCustomers = u"검색 결과가 없습니다."_s;
+const QString kSearchFailed = u"조회하지 못했습니다."_s;
 
 } // namespace
 
@@ -154,6 +155,7 @@ void CAutoDong::SearchCustomer(const QString& text)
 
     keld::CustomerRow row;
     keld::ClearRow(row);
+    bool failed = true;
     {
         CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s);
         query.MarkReadOnly();
@@ -164,12 +166,18 @@ void CAutoDong::SearchCustomer(const QString& text)
         keld::BindRow(row, query);
         const SQLRETURN rc = query.Execute();
         if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-            for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
+            SQLRETURN f = query.Fetch();
+            for (; f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
                 AddCustomerRow(keld::CustomerFromRow(row));
+            failed = !query.m_bConnected || f == SQL_ERROR;
         }
     }
+    // A failed call lists nobody: rows read before the failure would pass for the whole answer,
+    // and "no result" for a customer who does not exist.
+    if (failed)
+        m_wndReport->ResetContent(false);
     m_wndReport->Populate();
-    showResult(kNoCustomers);
+    showResult(failed ? kSearchFailed : kNoCustomers);
 }
 
 void CAutoDong::showResult(const QString& notice)

@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 
 #include <QDateEdit>
+#include <QLabel>
 
 namespace keld {
 
@@ -54,6 +55,48 @@ void ListPane::SetUpList(const std::vector<ReportColumnSpec>& columns, const Rep
 
     theme::ApplyPaneColours(this);
     theme::ApplyOrdinaryColours(m_wndReport);
+
+    m_listNotice = new QLabel(this);
+    m_listNotice->setObjectName(QStringLiteral("listNotice"));
+    m_listNotice->setTextFormat(Qt::PlainText);
+    m_listNotice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_listNotice->setMargin(4);
+    m_listNotice->setAutoFillBackground(true);
+    QPalette pal = m_listNotice->palette();
+    pal.setColor(QPalette::Window, QColor(255, 244, 206));
+    pal.setColor(QPalette::WindowText, QColor(122, 31, 0));
+    m_listNotice->setPalette(pal);
+    m_listNotice->hide();
+}
+
+QString ListPane::ListNotice() const
+{
+    return m_listNotice && !m_listNotice->isHidden() ? m_listNotice->text() : QString();
+}
+
+void ListPane::ShowLoadResult(bool complete)
+{
+    if (!m_listNotice)
+        return;
+    if (complete) {
+        m_listNotice->hide();
+    } else {
+        m_listNotice->setText(m_wndReport->GetRowCount() > 0
+                                  ? QStringLiteral("조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다.")
+                                  : QStringLiteral("조회하지 못했습니다."));
+        m_listNotice->show();
+        m_listNotice->raise();
+    }
+    placeList();
+}
+
+void ListPane::OrderDateRange()
+{
+    if (m_dtFrom && m_dtTo && m_dtFrom->date() > m_dtTo->date()) {
+        const QDate last = m_dtFrom->date();
+        m_dtFrom->setDate(m_dtTo->date());
+        m_dtTo->setDate(last);
+    }
 }
 
 QWidget* ListPane::SearchField() const
@@ -87,10 +130,21 @@ void ListPane::AddDateRange(CDbQuery& query) const
 void ListPane::resizeEvent(QResizeEvent* event)
 {
     SectionPane::resizeEvent(event);
-    if (m_bLayoutReady) {
-        m_wndReport->setGeometry(ListRect(size()));
-        m_wndReport->update();
+    placeList();
+}
+
+void ListPane::placeList()
+{
+    if (!m_bLayoutReady)
+        return;
+    QRect list = ListRect(size());
+    if (m_listNotice && !m_listNotice->isHidden()) {
+        const int height = m_listNotice->sizeHint().height();
+        m_listNotice->setGeometry(list.left(), list.bottom() + 1 - height, list.width(), height);
+        list.setBottom(list.bottom() - height);
     }
+    m_wndReport->setGeometry(list);
+    m_wndReport->update();
 }
 
 } // namespace keld

@@ -3,7 +3,9 @@
 // the way every list looks, search button 1010 (flat, magnifier 142) that reloads it, and, when
 // the template has them, a date range of two pickers (1008 the first day, 1009 the last) that both
 // start at today; F9 presses the search button. The report keeps to the pane's list rectangle on every
-// resize, and the pane has the program's colours.
+// resize, and the pane has the program's colours. A load that fails keeps the rows the list showed
+// and says so on a line under them; the next load that succeeds takes the line away. A date range
+// whose first day comes after its last is turned round before it is sent, and shows so.
 #include "grid/ReportSetup.h"
 #include "grid/RowLoad.h"
 #include "ui/SectionPane.h"
@@ -14,6 +16,7 @@
 
 class CReportControl;
 class QDateEdit;
+class QLabel;
 
 namespace keld {
 
@@ -37,6 +40,8 @@ public:
 
     // The first day of the date range; the list itself in a pane without one.
     QWidget* SearchField() const override;
+    // The line under the list after a load that failed ("조회하지 못했습니다. …"); empty otherwise.
+    QString ListNotice() const;
     // The search button: a list pane's main action is to load its list.
     QAbstractButton* MainAction() const override;
 
@@ -61,17 +66,33 @@ protected:
     // template has the two pickers.
     void AddDateRange(CDbQuery& query) const;
 
-    // Loads the list through LoadRows with the wait cursor showing, the pane waiting meanwhile.
-    // Returns the rows loaded.
+    // Loads the list through LoadRows with the wait cursor showing, the pane waiting meanwhile, the
+    // date range in order first. Returns the rows loaded.
     template <class Row, class Record>
     int LoadList(const QString& procedure, const std::function<void(CDbQuery&)>& addArguments)
     {
-        WaitCursor wait;
-        Waiting waiting(*this);
-        return LoadRows<Row, Record>(m_wndReport, procedure, addArguments);
+        OrderDateRange();
+        bool complete = false;
+        int loaded = 0;
+        {
+            WaitCursor wait;
+            Waiting waiting(*this);
+            loaded = LoadRows<Row, Record>(m_wndReport, procedure, addArguments, &complete);
+        }
+        ShowLoadResult(complete);
+        return loaded;
     }
+    // After a load: the line under the list says whether it failed (and so shows older rows).
+    void ShowLoadResult(bool complete);
+    // A first day after the last day swaps them in the pickers.
+    void OrderDateRange();
 
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeList();
+
+    QLabel* m_listNotice = nullptr;
 };
 
 } // namespace keld

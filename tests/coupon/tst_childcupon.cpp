@@ -51,8 +51,8 @@ private Q_SLOTS:
     void cellsOfARow_data();
     void cellsOfARow();
     void searchingTwiceGivesTheSameRows();
-    void failedCallShowsDiagnosticsAndEmptyList_data();
-    void failedCallShowsDiagnosticsAndEmptyList();
+    void failedCallShowsDiagnosticsAndKeepsTheList_data();
+    void failedCallShowsDiagnosticsAndKeepsTheList();
 
 private:
     QStringList row(int r) const
@@ -218,18 +218,19 @@ void TestChildCupon::searchingTwiceGivesTheSameRows()
     QVERIFY(m_fixture->messages.messages().isEmpty());
 }
 
-void TestChildCupon::failedCallShowsDiagnosticsAndEmptyList_data()
+void TestChildCupon::failedCallShowsDiagnosticsAndKeepsTheList_data()
 {
     QTest::addColumn<bool>("stopDatabase");
     QTest::newRow("database stopped before the load") << true;
     QTest::newRow("procedure fails") << false;
 }
 
-void TestChildCupon::failedCallShowsDiagnosticsAndEmptyList()
+void TestChildCupon::failedCallShowsDiagnosticsAndKeepsTheList()
 {
     QFETCH(bool, stopDatabase);
     m_pane->OnSearch();
-    QVERIFY(m_pane->m_wndReport->GetRowCount() > 0);
+    const int rows = m_pane->m_wndReport->GetRowCount();
+    QVERIFY(rows > 0);
     if (stopDatabase) {
         RefDb::Stop();
         m_bStopped = true;
@@ -247,7 +248,8 @@ void TestChildCupon::failedCallShowsDiagnosticsAndEmptyList()
         QCOMPARE(m.caption, u"진단 정보"_s);
     if (!stopDatabase)
         QVERIFY(shown.first().text.contains(u"coupons unavailable"_s));
-    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0);
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), rows);
+    QCOMPARE(m_pane->ListNotice(), u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s);
 }
 
 int main(int argc, char** argv)

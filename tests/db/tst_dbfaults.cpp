@@ -266,8 +266,11 @@ void TestDbFaults::listLoad()
     if (fault == Fault::Restarted) {
         QCOMPARE(report->GetRowCount(), rows);
         QVERIFY2(seen.boxes.isEmpty(), qPrintable(seen.others().join(u'\n')));
+        QCOMPARE(pane->ListNotice(), QString());
     } else {
-        QCOMPARE(report->GetRowCount(), 0); // nothing stale: the list starts empty and stays so
+        // The rows shown stay, marked as not fresh: nothing reads as the answer of this call.
+        QCOMPARE(report->GetRowCount(), rows);
+        QCOMPARE(pane->ListNotice(), u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s);
         QCOMPARE(seen.diagnostics(), 1);
         QCOMPARE(seen.others(), QStringList());
     }

@@ -88,7 +88,7 @@ private Q_SLOTS:
     void switchingWithTheOrderPane();
     void reportFollowsPaneSize_data();
     void reportFollowsPaneSize();
-    void stoppedDatabaseShowsDiagnosticsAndEmptyList();
+    void stoppedDatabaseShowsDiagnosticsAndKeepsTheList();
     void filterKeepsTheOrdinaryColours();
 
 private:
@@ -172,8 +172,8 @@ void TestChildList::callSendsRangeAndState_data()
     QTest::newRow("10 to 12 May 2017, 취소")
         << QDate(2017, 5, 10) << QDate(2017, 5, 12) << 2 << u"42863,42866,2"_s;
     QTest::newRow("one day, 전체") << QDate(2017, 5, 10) << QDate(2017, 5, 10) << 0 << u"42863,42864,0"_s;
-    QTest::newRow("last day before the first, sent as it is")
-        << QDate(2017, 5, 12) << QDate(2017, 5, 10) << 0 << u"42865,42864,0"_s;
+    QTest::newRow("last day before the first, turned round")
+        << QDate(2017, 5, 12) << QDate(2017, 5, 10) << 0 << u"42863,42866,0"_s;
 }
 
 void TestChildList::callSendsRangeAndState()
@@ -298,17 +298,19 @@ void TestChildList::reportFollowsPaneSize()
         QVERIFY2(w->geometry().bottom() < 80, qPrintable(w->objectName()));
 }
 
-void TestChildList::stoppedDatabaseShowsDiagnosticsAndEmptyList()
+void TestChildList::stoppedDatabaseShowsDiagnosticsAndKeepsTheList()
 {
     m_pane->OnSearch();
-    QVERIFY(m_pane->m_wndReport->GetRowCount() > 0);
+    const int rows = m_pane->m_wndReport->GetRowCount();
+    QVERIFY(rows > 0);
     RefDb::Stop();
     m_bStopped = true;
     QTest::mouseClick(m_pane->m_btnSearch, Qt::LeftButton);
     QVERIFY(!m_fixture->messages.messages().isEmpty());
     for (const Message& m : m_fixture->messages.messages())
         QCOMPARE(m.caption, u"진단 정보"_s);
-    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0);
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), rows);
+    QCOMPARE(m_pane->ListNotice(), u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s);
 }
 
 void TestChildList::filterKeepsTheOrdinaryColours()

@@ -281,14 +281,18 @@ void TestOrderBoard::stoppedDatabaseShowsOneDiagnostic()
     QCOMPARE(m_fixture->messages.messages().size(), 1);
     QCOMPARE(m_fixture->messages.messages().first().caption, u"진단 정보"_s);
     QCOMPARE(stripText(), u"접수 -   배차 -   완료 -   취소 -"_s);
+    // The orders shown before stay, and the line under them says they are not fresh.
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), rows);
+    QCOMPARE(m_pane->ListNotice(), u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s);
 
     RefDb::Start();
     // The first call after a restart may meet a connection the server dropped: one more tick.
-    for (int tick = 0; tick < 3 && m_pane->m_wndReport->GetRowCount() != rows; ++tick)
+    for (int tick = 0; tick < 3 && stripText().contains(u'-'); ++tick)
         m_pane->OnBoardTick();
     QCOMPARE(m_pane->m_wndReport->GetRowCount(), rows);
     QCOMPARE(m_fixture->messages.messages().size(), 1);
     QVERIFY(!stripText().contains(u'-'));
+    QCOMPARE(m_pane->ListNotice(), QString());
 
     // The good refresh has cleared the failure: the next one is shown again.
     RefDb::Stop();

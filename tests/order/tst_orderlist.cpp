@@ -63,8 +63,8 @@ private Q_SLOTS:
     void reloadShowsOnlyNewRows();
     void noRowsGivesEmptyPopulatedReport();
     void noticeBeforeTheRows();
-    void executeFailureEmptiesReport();
-    void fetchErrorKeepsRowsRead();
+    void executeFailureKeepsTheRowsShown();
+    void fetchErrorKeepsTheRowsShownBefore();
 
 private:
     std::unique_ptr<FreshSettings> m_settings;
@@ -192,35 +192,48 @@ void TestOrderList::noticeBeforeTheRows()
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
-void TestOrderList::executeFailureEmptiesReport()
+void TestOrderList::executeFailureKeepsTheRowsShown()
 {
     makeProcedure(u"SELECT 1, 0, 0, 0, '', '', 0::float8, 0::float8 FROM generate_series(1, n)"_s);
     QCOMPARE(load(*m_report, 5), 5);
-    const int loaded = LoadRows<OrderRow, CRecordOrder>(m_report.get(), u"xf_no_such_procedure"_s,
-                                                        [](CDbQuery& q) { q.AddInt(1); });
+    bool complete = true;
+    const int loaded = LoadRows<OrderRow, CRecordOrder>(
+        m_report.get(), u"xf_no_such_procedure"_s, [](CDbQuery& q) { q.AddInt(1); }, &complete);
     QCOMPARE(loaded, 0);
-    QCOMPARE(m_report->GetRowCount(), 0);
+    QVERIFY(!complete);
+    QCOMPARE(m_report->GetRowCount(), 5);
     QVERIFY(!m_messages->messages().isEmpty());
     QCOMPARE(m_messages->messages().first().caption, u"진단 정보"_s);
 }
 
-void TestOrderList::fetchErrorKeepsRowsRead()
+void TestOrderList::fetchErrorKeepsTheRowsShownBefore()
 {
     // The driver reads every row of a "{ call ...}" during the execute (it uses no cursor for it,
     // whatever the connection options say), so the failure has to come from the fetch itself: the
-    // driver takes a column of a type named "lo" for a large object and cannot turn one into text.
-    // The departures are null until row n, whose departure is such a value.
+    // driver takes a column of a type named "lo" for a large object and cannot turn one into text
+    // (a type it looks for when it connects, so it is made first). The departures are null until
+    // row n, whose departure is such a value.
+    RefDb::Psql(u"CREATE TYPE public.lo AS ENUM ('12345')"_s);
+    // A list cut short by a failed fetch would pass for the whole answer: the rows of the last
+    // whole load stay instead.
+    makeProcedure(
+        u"SELECT i, 0, i, 0, 'before ' || i, '', 0::float8, 0::float8 FROM generate_series(1, n) i"_s);
+    QCOMPARE(load(*m_report, 2), 2);
     RefDb::Psql(
-        u"CREATE TYPE public.lo AS ENUM ('12345'); "
+        u"DROP FUNCTION public.xf_test_orders(integer); "
         "CREATE FUNCTION public.xf_test_orders(n integer) RETURNS TABLE (order_no integer, state integer, "
         "amount integer, driver_no integer, departure public.lo, destination text, ordered_at float8, "
         "ended_at float8) LANGUAGE sql STABLE AS $f$ SELECT i, 0, i, 0, "
         "CASE WHEN i < n THEN NULL ELSE '12345' END::public.lo, 'row ' || i, 42863.5::float8, "
         "42863.5::float8 FROM generate_series(1, n) AS i $f$; "
         "GRANT EXECUTE ON FUNCTION public.xf_test_orders(integer) TO \"Narev\";"_s);
-    QCOMPARE(load(*m_report, 6), 5);
-    QCOMPARE(m_report->GetRowCount(), 5);
-    QCOMPARE(rowTexts(*m_report, 4).at(5), u"row 5"_s);
+    bool complete = true;
+    const int loaded = LoadRows<OrderRow, CRecordOrder>(
+        m_report.get(), u"xf_test_orders"_s, [](CDbQuery& q) { q.AddInt(6); }, &complete);
+    QCOMPARE(loaded, 0);
+    QVERIFY(!complete);
+    QCOMPARE(m_report->GetRowCount(), 2);
+    QCOMPARE(rowTexts(*m_report, 1).at(4), u"before 2"_s);
     QVERIFY(!m_messages->messages().isEmpty());
     QVERIFY(m_messages->messages().size() <= 11);
     for (const Message& m : m_messages->messages()) {

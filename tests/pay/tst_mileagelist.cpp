@@ -78,8 +78,8 @@ private Q_SLOTS:
     void dateRangeSent();
     void textsCutAndRowsShaded_data();
     void textsCutAndRowsShaded();
-    void stoppedDatabaseLeavesEmptyList_data();
-    void stoppedDatabaseLeavesEmptyList();
+    void stoppedDatabaseKeepsTheList_data();
+    void stoppedDatabaseKeepsTheList();
 
 private:
     void makePane();
@@ -170,8 +170,8 @@ void TestMileageList::dateRangeSent_data()
         const char* name = pane == Pane::Mileage ? "mileage" : "transfers";
         QTest::addRow("%s: one day sends that day and the next", name)
             << int(pane) << QDate(2017, 5, 10) << QDate(2017, 5, 10) << u"10,1001,42863,42864"_s;
-        QTest::addRow("%s: first day after the last is sent as it is", name)
-            << int(pane) << QDate(2017, 5, 12) << QDate(2017, 5, 10) << u"10,1001,42865,42864"_s;
+        QTest::addRow("%s: first day after the last is turned round", name)
+            << int(pane) << QDate(2017, 5, 12) << QDate(2017, 5, 10) << u"10,1001,42863,42866"_s;
     }
 }
 
@@ -222,12 +222,12 @@ void TestMileageList::textsCutAndRowsShaded()
     QVERIFY(m_fixture->messages.messages().isEmpty());
 }
 
-void TestMileageList::stoppedDatabaseLeavesEmptyList_data()
+void TestMileageList::stoppedDatabaseKeepsTheList_data()
 {
     textsCutAndRowsShaded_data();
 }
 
-void TestMileageList::stoppedDatabaseLeavesEmptyList()
+void TestMileageList::stoppedDatabaseKeepsTheList()
 {
     makePane();
     m_pane->OnSearch();
@@ -236,7 +236,8 @@ void TestMileageList::stoppedDatabaseLeavesEmptyList()
     RefDb::Stop();
     m_pane->OnSearch();
     RefDb::Start();
-    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0);
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 1);
+    QCOMPARE(m_pane->ListNotice(), u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s);
     const QList<Message> shown = m_fixture->messages.messages();
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.first().caption, u"진단 정보"_s);

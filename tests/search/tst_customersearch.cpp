@@ -22,6 +22,8 @@ private Q_SLOTS:
     void search_data();
     void search();
     void pickHandsOnTheCustomer();
+    void failedSearchSaysSo_data();
+    void failedSearchSaysSo();
     void rowRead_data();
     void rowRead();
 
@@ -91,6 +93,32 @@ void TestCustomerSearch::pickHandsOnTheCustomer()
     QCOMPARE(picked.front().m_nCustomerNo, 109);
     QCOMPARE(picked.front().m_strCustomerId, u"kimcs2"_s);
     QCOMPARE(picked.front().m_strPhone, u"010-1234-9999"_s);
+}
+
+void TestCustomerSearch::failedSearchSaysSo_data()
+{
+    QTest::addColumn<bool>("stopDatabase");
+    QTest::newRow("database stopped") << true;
+    QTest::newRow("procedure fails") << false;
+}
+
+void TestCustomerSearch::failedSearchSaysSo()
+{
+    // A clerk must not read a failed call as "this customer does not exist".
+    QFETCH(bool, stopDatabase);
+    m_picker->SearchCustomer(u"kim"_s);
+    QCOMPARE(m_picker->Report()->GetRowCount(), 2);
+    const RefDb::ServerGuard serverBack;
+    if (stopDatabase)
+        RefDb::Stop();
+    else
+        RefDb::Psql(u"ALTER FUNCTION public.xf_App_Partner_User_Search_PartnerWeb(integer, integer, text) "
+                    "RENAME TO xf_search_away"_s);
+    m_picker->SearchCustomer(u"kim"_s);
+    QCOMPARE(m_picker->Notice(), u"조회하지 못했습니다."_s);
+    QCOMPARE(m_picker->Report()->GetRowCount(), 0);
+    QVERIFY(!m_fixture->messages.texts().isEmpty());
+    QCOMPARE(m_fixture->messages.messages().first().caption, u"진단 정보"_s);
 }
 
 void TestCustomerSearch::rowRead_data()

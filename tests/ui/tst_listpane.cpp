@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDateEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -128,7 +129,8 @@ private Q_SLOTS:
     void dateRangeSent_data();
     void dateRangeSent();
     void searchTwiceGivesTheSameRows();
-    void failedCallLeavesEmptyList();
+    void failedCallKeepsTheListAndSaysSo_data();
+    void failedCallKeepsTheListAndSaysSo();
     void enterAndEscapeKeepThePane();
 
 private:
@@ -201,8 +203,8 @@ void TestListPaneKit::dateRangeSent_data()
     QTest::newRow("one day: that day and the next")
         << QDate(2017, 5, 10) << QDate(2017, 5, 10) << u"42863,42864"_s;
     QTest::newRow("three days") << QDate(2017, 5, 10) << QDate(2017, 5, 12) << u"42863,42866"_s;
-    QTest::newRow("first day after the last: sent as it is")
-        << QDate(2017, 5, 12) << QDate(2017, 5, 10) << u"42865,42864"_s;
+    QTest::newRow("first day after the last: turned round")
+        << QDate(2017, 5, 12) << QDate(2017, 5, 10) << u"42863,42866"_s;
     QTest::newRow("the first day of 1900") << QDate(1900, 1, 1) << QDate(1900, 1, 1) << u"0,1"_s;
 }
 
@@ -215,6 +217,9 @@ void TestListPaneKit::dateRangeSent()
     m_pane->m_dtTo->setDate(to);
     m_pane->OnSearch();
     QCOMPARE(lastArguments(), u"10,1001,"_s + days);
+    // The pickers show the range the list is of.
+    QCOMPARE(m_pane->m_dtFrom->date(), std::min(from, to));
+    QCOMPARE(m_pane->m_dtTo->date(), std::max(from, to));
 }
 
 void TestListPaneKit::searchTwiceGivesTheSameRows()
@@ -232,15 +237,54 @@ void TestListPaneKit::searchTwiceGivesTheSameRows()
     QVERIFY(m_fixture->messages.messages().isEmpty());
 }
 
-void TestListPaneKit::failedCallLeavesEmptyList()
+void TestListPaneKit::failedCallKeepsTheListAndSaysSo_data()
 {
+    QTest::addColumn<bool>("loadedBefore");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("rows shown before") << true << u"조회하지 못했습니다. 위 목록은 앞서 조회한 결과입니다."_s;
+    QTest::newRow("nothing shown before") << false << u"조회하지 못했습니다."_s;
+}
+
+void TestListPaneKit::failedCallKeepsTheListAndSaysSo()
+{
+    QFETCH(bool, loadedBefore);
+    QFETCH(QString, notice);
+    const QString procedure = u"public.xf_test_list(integer, integer, integer, integer)"_s;
+    if (loadedBefore)
+        m_pane->OnSearch();
+    const int rows = m_pane->m_wndReport->GetRowCount();
+    QCOMPARE(m_pane->ListNotice(), QString());
+    // The clerk reads every box without the wait cursor over it.
+    QList<bool> waitingAtBox;
+    const MessageHandler recorder = SetMessageHandler({});
+    SetMessageHandler([&](const Message& m) {
+        waitingAtBox << (QGuiApplication::overrideCursor() != nullptr);
+        return recorder(m);
+    });
+    const auto restore = qScopeGuard([&] { SetMessageHandler(recorder); });
+
+    RefDb::Psql(u"ALTER FUNCTION %1 RENAME TO xf_test_list_away"_s.arg(procedure));
     m_pane->OnSearch();
-    RefDb::Psql(u"DROP FUNCTION public.xf_test_list(integer, integer, integer, integer)"_s);
-    m_pane->OnSearch();
-    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0);
     const QList<Message> shown = m_fixture->messages.messages();
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.first().caption, u"진단 정보"_s);
+    QCOMPARE(waitingAtBox, QList<bool>(shown.size(), false));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), rows);
+    if (loadedBefore)
+        QCOMPARE(ColumnTexts(m_pane->m_wndReport, 2), (QStringList{u"하나"_s, QString(), u"셋"_s}));
+    QCOMPARE(m_pane->ListNotice(), notice);
+    // The line sits under the list, which gives it the room.
+    const QWidget* line = m_pane->findChild<QWidget*>(u"listNotice"_s);
+    QVERIFY(line && line->isVisible());
+    QCOMPARE(line->geometry().top(), m_pane->m_wndReport->geometry().bottom() + 1);
+
+    RefDb::Psql(u"ALTER FUNCTION public.xf_test_list_away(integer, integer, integer, integer) RENAME TO "
+                "xf_test_list"_s);
+    m_pane->OnSearch();
+    QCOMPARE(m_pane->m_wndReport->GetRowCount(), 3);
+    QCOMPARE(m_pane->ListNotice(), QString());
+    QCOMPARE(m_pane->m_wndReport->geometry(), QRect(0, 80, 1000, 420));
 }
 
 void TestListPaneKit::enterAndEscapeKeepThePane()
