@@ -415,6 +415,11 @@ void CChildOrder::OnCancelOrder()
         keld::AppMessage(u"취소할 오더를 선택해 주세요."_s);
         return;
     }
+    if (keld::GroupOfState(record->m_nState) == keld::StateGroup::Cancelled) {
+        // Nothing to ask: a cancelled order stays cancelled.
+        keld::AppMessage(u"이미 취소된 오더입니다."_s);
+        return;
+    }
     const int orderNo = record->m_nOrderNo; // the record goes with the reload below
     // A cancellation cannot be undone: the clerk confirms it once.
     if (keld::AppQuestion(u"선택한 오더를 취소하시겠습니까?"_s) != keld::MessageAnswer::Yes)

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void cancelAsksFirst_data();
     void cancelAsksFirst();
     void cancelRefusedShowsServerTextAndReloads();
+    void cancelledOrderIsToldWithoutAsking();
     void cancelWithoutAnswerRowSaysUnknown();
     void historyButtonShowsHistorySection();
     void listFollowsPaneSize();
@@ -622,6 +623,25 @@ void TestChildOrder::cancelRefusedShowsServerTextAndReloads()
              (QStringList{u"선택한 오더를 취소하시겠습니까?"_s,
                           u"배차된 오더는 취소할 수 없습니다. 상황실로 연락해 주세요."_s}));
     QCOMPARE(reloadsSince(resets), 1);
+}
+
+void TestChildOrder::cancelledOrderIsToldWithoutAsking()
+{
+    m_pane->OnSearch();
+    const int row = int(shownStates().indexOf(7));
+    QVERIFY(row >= 0);
+    m_pane->m_wndReport->SelectRow(row);
+    const QString before =
+        RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
+    QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
+    m_messages->queueAnswer(MessageAnswer::Yes); // there must be no question to take it
+    click(kBtnCancelOrder);
+    QCOMPARE(m_messages->texts(), QStringList{u"이미 취소된 오더입니다."_s});
+    QCOMPARE(m_messages->messages().first().buttons, MessageButtons::Ok);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(m_pane->m_wndReport->GetFirstSelectedRow(), row);
+    QCOMPARE(RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s),
+             before);
 }
 
 void TestChildOrder::cancelWithoutAnswerRowSaysUnknown()
