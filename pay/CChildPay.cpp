@@ -356,7 +356,7 @@ void CChildPay::ResetAfterTransfer()
     m_nCustomerNo = 0;
     m_nCredit = 0;
     m_bAmountTooLarge = false;
-    keld::Control<QLineEdit>(this, kEditAmount)->setText(u"0"_s);
+    keld::Control<QLineEdit>(this, kEditAmount)->clear(); // the next amount is typed into nothing
     keld::Control<QLineEdit>(this, kEditCredit)->setText(u"0"_s);
     m_timerAccrueReady.stop();
     m_btnAccrue->setEnabled(false);

@@ -208,7 +208,8 @@ private Q_SLOTS:
     }
 
     // After a transfer the form waits for the next customer: Ctrl+Enter there transfers nothing
-    // again, looks nobody up, shows no box and leaves the line that tells of the transfer.
+    // again, looks nobody up, shows no box and leaves the line that tells of the transfer; the
+    // amount is empty, so the next amount is what is typed.
     void ctrlEnterAfterTransfer()
     {
         auto* pay = static_cast<CChildPay*>(openAt(kSectionPay));
@@ -229,6 +230,11 @@ private Q_SLOTS:
         QCOMPARE(pay->DoneText(), done);
         QVERIFY(!pickerShows());
         QCOMPARE(dbInt(u"SELECT count(*) FROM keld.mileage_transfers"_s), transfers + 1);
+        auto* amount = Control<QLineEdit>(pay, kAmount);
+        QCOMPARE(amount->text(), QString());
+        amount->setFocus();
+        TypeKeys(u"2000"_s);
+        QCOMPARE(amount->text(), u"2000"_s);
     }
 
 private:

@@ -397,7 +397,7 @@ void TestChildPay::completedTransferMovesPointsAndResets()
     click(kBtnAccrue);
 
     QVERIFY(m_fixture->messages.messages().isEmpty());
-    QCOMPARE(form(), (QStringList{{}, {}, u"0"_s, u"0"_s, u"58,766"_s, u"0"_s, u"58,766"_s}));
+    QCOMPARE(form(), (QStringList{{}, {}, {}, u"0"_s, u"58,766"_s, u"0"_s, u"58,766"_s}));
     QVERIFY(!m_pane->m_btnAccrue->isEnabled());
     QCOMPARE(m_pane->m_nCustomerNo, 0);
     QCOMPARE(m_pane->m_nPayMethod, 1);
