@@ -1,5 +1,6 @@
 #include "ui/DialogTemplate.h"
 
+#include "ui/EditLimit.h"
 #include "ui/FormOrder.h"
 
 #include <QButtonGroup>
@@ -87,7 +88,9 @@ QWidget* makeControl(const ControlSpec& c, QWidget* host, const ControlFactory& 
         if (s & style::Password)
             e->setEchoMode(QLineEdit::Password);
         e->setReadOnly(s & style::ReadOnly);
-        if (c.maxLength > 0)
+        if (c.maxLength > 0 && !c.name.isEmpty())
+            LimitEdit(e, c.maxLength, c.name);
+        else if (c.maxLength > 0)
             e->setMaxLength(c.maxLength);
         if (s & style::Number)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), e));

@@ -62,6 +62,7 @@ struct ControlSpec
     QRect rect; // dialog units
     unsigned style = 0;
     int maxLength = 0; // edits: the most characters they take (0: Qt's default)
+    QString name = {}; // edits with a maxLength: the field as the clerk is told of its limit ("메모")
 };
 
 struct DialogTemplate
