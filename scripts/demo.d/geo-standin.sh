@@ -3,9 +3,5 @@ geo_port=${KELD_DEMO_GEO_PORT:-8806}
 note "geocoding stand-in  127.0.0.1:$geo_port"
 "$bin/tools/geo-standin/keld-geo-standin" --port "$geo_port" >"$demo/geo-standin.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
-    grep -q '^listening on ' "$demo/geo-standin.log" 2>/dev/null && break
-    kill -0 "${pids[-1]}" 2>/dev/null || { cat "$demo/geo-standin.log" >&2; exit 1; }
-    sleep 0.1
-done
+wait_listening "geocoding stand-in" "${pids[-1]}" "$demo/geo-standin.log"
 set_key GEO_BASE_URL "http://127.0.0.1:$geo_port"
