@@ -123,6 +123,7 @@ private Q_SLOTS:
     void otherFailuresAreNotSentAgain();
     void pooledCallsDoNotGrowTheProcess();
     void lostConnectionsDoNotGrowTheProcess();
+    void lostConnectionsTheDriverTakesForAliveStayOut_data();
     void lostConnectionsTheDriverTakesForAliveStayOut();
 
 private:
@@ -427,12 +428,20 @@ void TestPooling::lostConnectionsDoNotGrowTheProcess()
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
 
+void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("a list, sent again") << Kind::List;
+    QTest::newRow("a write, whose outcome is unknown") << Kind::Write;
+}
+
 void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut()
 {
     // A driver may not know that a connection it lost is dead: psqlODBC forgets it when the loss
     // shows while it sends a changed statement timeout. Given back, such a connection would be
     // handed out again by the pool, and a call that takes it within 100 ms of its last release
     // would use it untried.
+    QFETCH(Kind, kind);
     CDbQuery terminate(u"pg_backend_pid"_s);
     SQLINTEGER own = 0;
     SQLLEN ownInd = 0;
@@ -444,32 +453,56 @@ void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut()
     }
     const Session before = session();
     QVERIFY(before.answered);
-    CDbQuery list(u"xf_test_session"_s); // the connection that call gave back
-    list.MarkReadOnly();
-    SQLINTEGER backend = 0;
-    SQLLEN backendInd = 0;
-    SQLBindCol(list.hStmt, 1, SQL_C_LONG, &backend, 0, &backendInd);
-    terminate.Begin(u"pg_terminate_backend"_s);
-    terminate.AddInt(before.backend);
-    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
-    SQLSetStmtAttr(list.hStmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(7)),
-                   SQL_IS_UINTEGER);
-    SQLWCHAR select[] = {u'S', u'E', u'L', u'E', u'C', u'T', u' ', u'1', 0};
-    QVERIFY(!SQL_SUCCEEDED(SQLExecDirectW(list.hStmt, select, SQL_NTS)));
-    SQLULEN dead = SQL_CD_TRUE;
-    SQLGetConnectAttr(list.hDbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
-    QCOMPARE(dead, SQLULEN(SQL_CD_FALSE)); // what this case is about
-    SQLFreeStmt(list.hStmt, SQL_CLOSE);
-    // The list is sent again over another connection.
-    QVERIFY2(SQL_SUCCEEDED(list.Execute()), qPrintable(m_messages->texts().join(u'\n')));
-    QVERIFY(SQL_SUCCEEDED(list.Fetch()));
-    QVERIFY(backend != before.backend);
-    // While the list holds that one, a write: the pool must not have the lost one to give it.
+    // The connection that call gave back ends, and a statement with another timeout meets it.
+    const auto lose = [&](CDbQuery& q) {
+        terminate.Begin(u"pg_terminate_backend"_s);
+        terminate.AddInt(before.backend);
+        if (!SQL_SUCCEEDED(terminate.Execute()))
+            return false;
+        SQLSetStmtAttr(q.hStmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(7)),
+                       SQL_IS_UINTEGER);
+        SQLWCHAR select[] = {u'S', u'E', u'L', u'E', u'C', u'T', u' ', u'1', 0};
+        const bool failed = !SQL_SUCCEEDED(SQLExecDirectW(q.hStmt, select, SQL_NTS));
+        SQLULEN dead = SQL_CD_TRUE;
+        SQLGetConnectAttr(q.hDbc, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+        SQLFreeStmt(q.hStmt, SQL_CLOSE);
+        return failed && dead == SQL_CD_FALSE; // what this case is about
+    };
+    const auto transfer = [](CDbQuery& q, WriteAnswer& answer) {
+        for (int argument : {10, 1001, 101, 5})
+            q.AddInt(argument);
+        BindWriteAnswer(answer, q);
+    };
+    // A list holds another connection while the last write is made.
+    std::unique_ptr<CDbQuery> list;
+    if (kind == Kind::List) {
+        list = std::make_unique<CDbQuery>(u"xf_test_session"_s);
+        list->MarkReadOnly();
+        SQLINTEGER backend = 0;
+        SQLLEN backendInd = 0;
+        SQLBindCol(list->hStmt, 1, SQL_C_LONG, &backend, 0, &backendInd);
+        QVERIFY(lose(*list));
+        // Sent again over another connection.
+        QVERIFY2(SQL_SUCCEEDED(list->Execute()), qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY(SQL_SUCCEEDED(list->Fetch()));
+        QVERIFY(backend != before.backend);
+    } else {
+        {
+            CDbQuery write(u"xf_App_Partner_MileageToCustomer"_s);
+            WriteAnswer answer;
+            transfer(write, answer);
+            QVERIFY(lose(write));
+            QCOMPARE(RunWriteCall(write, answer).status, WriteStatus::Unknown);
+        } // released
+        QCOMPARE(m_messages->messages().size(), 1);
+        m_messages->clear();
+        list = std::make_unique<CDbQuery>(u"xf_test_session"_s);
+        QVERIFY(SQL_SUCCEEDED(list->Execute()));
+    }
+    // A write now: the pool must not have the lost connection to give it.
     CDbQuery write(u"xf_App_Partner_MileageToCustomer"_s);
-    for (int argument : {10, 1001, 101, 5})
-        write.AddInt(argument);
     WriteAnswer answer;
-    BindWriteAnswer(answer, write);
+    transfer(write, answer);
     QCOMPARE(RunWriteCall(write, answer).status, WriteStatus::Done);
     QVERIFY2(m_messages->messages().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
 }
