@@ -662,8 +662,12 @@ QString noAnswerText(int seconds)
 void TestDbFaults::frozenAfterIdle_data()
 {
     QTest::addColumn<bool>("write");
-    QTest::newRow("today's orders, server frozen after the connection idled") << false;
-    QTest::newRow("an order, server frozen after the connection idled") << true;
+    QTest::addColumn<int>("queryTimeout");
+    QTest::newRow("today's orders, server frozen after the connection idled") << false << kWaitSeconds;
+    QTest::newRow("an order, server frozen after the connection idled") << true << kWaitSeconds;
+    // The try is part of the connect: the login timeout bounds it, whatever the wait for answers.
+    QTest::newRow("today's orders, server frozen after the connection idled, answers waited for 6 s")
+        << false << 6;
 }
 
 void TestDbFaults::frozenAfterIdle()
@@ -671,6 +675,8 @@ void TestDbFaults::frozenAfterIdle()
     // The pooled connection has been idle for more than 100 ms: it is tried before the call, and
     // the try meets the frozen server. The connect ends at the login timeout with the client's text.
     QFETCH(bool, write);
+    QFETCH(int, queryTimeout);
+    SetSettingValue(u"DB_QUERY_TIMEOUT"_s, queryTimeout);
     CChildOrder* pane = orderPane();
     pane->m_nCalls = 1;
     pane->m_strMemo = u"장애 시험"_s;

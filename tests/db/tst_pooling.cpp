@@ -112,6 +112,8 @@ private Q_SLOTS:
     void cleanup();
     void timeoutSettings_data();
     void timeoutSettings();
+    void timeoutsReachTheDriver_data();
+    void timeoutsReachTheDriver();
     void callsShareOneSessionAndCarryNothing();
     void connectionDeadInThePoolIsReplaced_data();
     void connectionDeadInThePoolIsReplaced();
@@ -174,6 +176,34 @@ void TestPooling::timeoutSettings()
     QCOMPARE(s.loginTimeout, login);
     QCOMPARE(s.queryTimeout, query);
     QVERIFY(s.pooling);
+}
+
+void TestPooling::timeoutsReachTheDriver_data()
+{
+    QTest::addColumn<int>("login");
+    QTest::addColumn<int>("query");
+    QTest::newRow("login 1 s, answers 6 s") << 1 << 6;
+    QTest::newRow("login 7 s, answers 3 s") << 7 << 3;
+}
+
+void TestPooling::timeoutsReachTheDriver()
+{
+    // Each wait has its own setting: the connect the login timeout, the statement the query timeout.
+    QFETCH(int, login);
+    QFETCH(int, query);
+    SetSettingValue(u"DB_LOGIN_TIMEOUT"_s, login);
+    SetSettingValue(u"DB_QUERY_TIMEOUT"_s, query);
+    CDbQuery q(u"xf_test_session"_s);
+    QVERIFY(q.m_bConnected);
+    SQLULEN loginSet = 0;
+    QVERIFY(SQL_SUCCEEDED(
+        SQLGetConnectAttr(q.hDbc, SQL_ATTR_LOGIN_TIMEOUT, &loginSet, SQL_IS_UINTEGER, nullptr)));
+    QCOMPARE(loginSet, SQLULEN(login));
+    QVERIFY(SQL_SUCCEEDED(q.Execute()));
+    SQLULEN querySet = 0;
+    QVERIFY(
+        SQL_SUCCEEDED(SQLGetStmtAttr(q.hStmt, SQL_ATTR_QUERY_TIMEOUT, &querySet, SQL_IS_UINTEGER, nullptr)));
+    QCOMPARE(querySet, SQLULEN(query));
 }
 
 void TestPooling::callsShareOneSessionAndCarryNothing()
