@@ -261,28 +261,37 @@ void TestBoundLogin::everyProcedure()
 
 void TestBoundLogin::neitherSharedNorBound_data()
 {
-    // Every procedure as a login that was never bound, and as shop_1001 dropped and created again
-    // under its name after it was bound: the new role is not the one the operator bound.
+    // Every procedure as a login that was never bound, as shop_1001 dropped and created again under
+    // its name after it was bound, and as another role renamed to that name (the bound role renamed
+    // away first): in both the role that logs in is not the one the operator bound.
     QTest::addColumn<int>("procedure");
-    QTest::addColumn<bool>("recreated");
+    QTest::addColumn<QString>("sql"); // what happened to the login after the binding
+    QTest::addColumn<QString>("login");
+    const QString recreated =
+        u"DROP ROLE shop_1001; CREATE ROLE shop_1001 LOGIN PASSWORD 'bound-1001'; GRANT keld_client TO shop_1001"_s;
+    const QString renamedInto =
+        u"DROP ROLE IF EXISTS shop_1001_old; ALTER ROLE shop_1001 RENAME TO shop_1001_old; DROP ROLE IF "
+        u"EXISTS "
+        "shop_other; CREATE ROLE shop_other LOGIN PASSWORD 'bound-1001'; GRANT keld_client TO shop_other; "
+        "ALTER ROLE shop_other RENAME TO shop_1001"_s;
     for (int i = 0; i < int(procedures().size()); ++i) {
         const QByteArray name = procedures()[static_cast<size_t>(i)].name.toUtf8();
-        QTest::newRow(("never bound: " + name).constData()) << i << false;
-        QTest::newRow(("dropped and created again: " + name).constData()) << i << true;
+        QTest::newRow(("never bound: " + name).constData()) << i << QString() << u"shop_never"_s;
+        QTest::newRow(("dropped and created again: " + name).constData()) << i << recreated << u"shop_1001"_s;
+        QTest::newRow(("another role renamed to the bound name: " + name).constData())
+            << i << renamedInto << u"shop_1001"_s;
     }
 }
 
 void TestBoundLogin::neitherSharedNorBound()
 {
     QFETCH(int, procedure);
-    QFETCH(bool, recreated);
+    QFETCH(QString, sql);
+    QFETCH(QString, login);
     const Procedure& p = procedures()[static_cast<size_t>(procedure)];
-    if (recreated) {
-        newLogin(u"shop_1001"_s, u"bound-1001"_s);
-        useLogin(u"shop_1001"_s, u"bound-1001"_s);
-    } else {
-        useLogin(u"shop_never"_s, u"never-bound"_s);
-    }
+    if (!sql.isEmpty())
+        RefDb::Psql(sql);
+    useLogin(login, login == u"shop_never" ? u"never-bound"_s : u"bound-1001"_s);
     for (int shop : {1001, 1002}) {
         const QString before = shopState(shop);
         verifyRefused(p, call(p, shop));
