@@ -76,6 +76,8 @@ private Q_SLOTS:
     void builtAsItsSection();
     void dateRangeSent_data();
     void dateRangeSent();
+    void daysOfTheRangeOnly_data();
+    void daysOfTheRangeOnly();
     void textsCutAndRowsShaded_data();
     void textsCutAndRowsShaded();
     void stoppedDatabaseKeepsTheList_data();
@@ -188,6 +190,37 @@ void TestMileageList::dateRangeSent()
     m_pane->OnSearch();
     QCOMPARE(lastArguments(), args);
     QCOMPARE(m_pane->m_wndReport->GetRowCount(), 0); // nothing on those days; no message either
+    QVERIFY(m_fixture->messages.messages().isEmpty());
+}
+
+void TestMileageList::daysOfTheRangeOnly_data()
+{
+    QTest::addColumn<int>("pane");
+    QTest::newRow("mileage") << int(Pane::Mileage);
+    QTest::newRow("transfers") << int(Pane::Transfers);
+}
+
+void TestMileageList::daysOfTheRangeOnly()
+{
+    // One day asked: its first and its last moment are listed, the moments either side are not
+    // (the day after is sent as the end, and its midnight belongs to it).
+    QFETCH(int, pane);
+    const QString table = Pane(pane) == Pane::Mileage ? u"partner_mileage_log (partner_id"_s
+                                                      : u"customer_mileage_log (customer_no, partner_id"_s;
+    const QString who = Pane(pane) == Pane::Mileage ? u"1001"_s : u"101, 1001"_s;
+    RefDb::Psql(uR"SQL(
+INSERT INTO keld.%1, logged_at, bal_before, bal_after, info, memo, transfer_no)
+SELECT %2, t, 0, 10, 'edge', to_char(t, 'MM-DD HH24:MI:SS'), (SELECT min(transfer_no) FROM keld.mileage_transfers)
+  FROM unnest(ARRAY['2017-05-09 23:59:59', '2017-05-10 00:00', '2017-05-10 23:59:59',
+                    '2017-05-11 00:00']::timestamp[]) AS t;
+)SQL"_s.arg(table, who));
+    makePane();
+    m_pane->m_dtFrom->setDate(QDate(2017, 5, 10));
+    m_pane->m_dtTo->setDate(QDate(2017, 5, 10));
+    m_pane->OnSearch();
+    QStringList memos = ColumnTexts(m_pane->m_wndReport, 6);
+    memos.sort();
+    QCOMPARE(memos, (QStringList{u"05-10 00:00:00"_s, u"05-10 23:59:59"_s}));
     QVERIFY(m_fixture->messages.messages().isEmpty());
 }
 
