@@ -21,6 +21,7 @@
 #include "pay/PayTemplate.h"
 #include "search/CObjCustomer.h"
 #include "session/Session.h"
+#include "support/CaseBound.h"
 #include "support/PaneFixture.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ListPane.h"
@@ -143,6 +144,8 @@ private:
 
     std::unique_ptr<PaneFixture> m_fixture;
     std::thread m_helper;
+    // A case lasts seconds; one that waits for ever ends the program after this (the server thawed).
+    CaseBound m_bound{std::chrono::seconds(120), [] { RefDb::Start(); }};
 };
 
 // A list pane's reload: makes the pane and reloads it; the report shows what was read. A pane whose
@@ -170,6 +173,7 @@ static const std::vector<ListLoad>& listLoads()
 
 void TestDbFaults::init()
 {
+    m_bound.Start();
     m_fixture = std::make_unique<PaneFixture>(); // a fresh database, the demo shop signed in
     SetSettingValue(QString::fromLatin1(kSyncClockKey), false);
     SetSettingValue(u"DB_LOGIN_TIMEOUT"_s, kWaitSeconds);
@@ -184,6 +188,7 @@ void TestDbFaults::cleanup()
     RefDb::Start();       // thaws or starts the server for the next test
     RefDb::AwaitServer(); // out of any recovery, so that the next test's sign-in finds it
     m_fixture.reset();
+    m_bound.Stop();
 }
 
 void TestDbFaults::addFaultRows(const QString& operation, bool withRestart)

@@ -8,6 +8,7 @@
 #include "db/DbSettings.h"
 #include "db/WriteCall.h"
 #include "login/SignInCall.h"
+#include "support/CaseBound.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -131,10 +132,13 @@ private Q_SLOTS:
 private:
     std::unique_ptr<FreshSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
+    // A case lasts seconds; one that waits for ever ends the program after this.
+    CaseBound m_bound{std::chrono::seconds(120), [] { RefDb::Start(); }};
 };
 
 void TestPooling::init()
 {
+    m_bound.Start();
     m_settings = std::make_unique<FreshSettings>();
     RefDb::Reset();
     RefDb::UseInSettings();
@@ -146,6 +150,7 @@ void TestPooling::cleanup()
     RefDb::Start(); // a test that stopped the server leaves it running for the next one
     m_messages.reset();
     m_settings.reset();
+    m_bound.Stop();
 }
 
 void TestPooling::timeoutSettings_data()
