@@ -129,13 +129,16 @@ bool CKELDApp::RunVersionGate()
     m_pMainWindow = std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::AheadOfVersion);
     m_instance->Listen(&CKELDApp::RaiseMainWindow);
 
-    const int version = TakeVersion(check.Result());
+    const keld::VersionInfo info = check.Result();
+    const int version = TakeVersion(info);
     const keld::StartBranch branch = keld::ChooseStartBranch(version);
     if (branch != keld::StartBranch::MainWindow)
         m_pMainWindow.reset();
     switch (branch) {
     case keld::StartBranch::Exit:
-        keld::AppMessage(u"프로그램을 종료 합니다."_s);
+        // A PC without its database set-up has just been told what is missing: one box is enough.
+        if (!info.setupMissing)
+            keld::AppMessage(u"프로그램을 종료 합니다."_s);
         return false;
     case keld::StartBranch::Update:
         RunUpdate(version);

@@ -29,6 +29,7 @@ VersionInfo QueryVersion(IClock* clock)
             for (SQLRETURN f = query.Fetch(); f != SQL_ERROR && f != SQL_NO_DATA; f = query.Fetch())
                 fetchedRow = true;
         }
+        info.setupMissing = query.SetupMissing();
     }
     if (!fetchedRow)
         return info;

@@ -23,6 +23,9 @@ struct VersionInfo
     QString updaterVersion; // at most 63 characters
     bool serverTimeReceived = false;
     double serverTime = 0.0; // days from 1900-01-01
+    // The PC lacks its database set-up (no server named, no such driver), and the clerk was told
+    // what is missing: the exit needs no box of its own.
+    bool setupMissing = false;
 };
 
 // Runs the query. When clock is given and a server time arrived, sets the local clock to it (the

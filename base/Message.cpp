@@ -51,13 +51,20 @@ MessageAnswer show(const Message& m)
         return handler(m);
     }
     std::fprintf(stderr, "[%s] %s\n", qUtf8Printable(m.caption), qUtf8Printable(m.text));
+    if (!m.detail.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(m.detail));
     return unanswered;
 }
 } // namespace
 
 void ShowMessage(const QString& text, const QString& caption, MessageIcon icon)
 {
-    show(Message{text, caption, icon, MessageButtons::Ok});
+    show(Message{text, caption, icon, MessageButtons::Ok, {}});
+}
+
+void ShowMessage(const Message& message)
+{
+    show(message);
 }
 
 void AppMessage(const QString& text)
@@ -72,7 +79,7 @@ void AppNotice(const QString& text)
 
 MessageAnswer AskQuestion(const QString& text, const QString& caption, MessageIcon icon)
 {
-    return show(Message{text, caption, icon, MessageButtons::YesNo});
+    return show(Message{text, caption, icon, MessageButtons::YesNo, {}});
 }
 
 MessageAnswer AppQuestion(const QString& text)

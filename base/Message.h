@@ -36,6 +36,8 @@ struct Message
     QString caption;
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
+    // For the operator rather than the clerk (a driver's own text): behind the box's detail button.
+    QString detail;
 };
 
 // Shows the box and returns the button the user closed it with.
@@ -43,6 +45,9 @@ using MessageHandler = std::function<MessageAnswer(const Message&)>;
 
 // Shows one box with an OK button and returns when the user has closed it.
 void ShowMessage(const QString& text, const QString& caption, MessageIcon icon);
+
+// Shows a box made up by the caller.
+void ShowMessage(const Message& message);
 
 // The standard application box: the program's name as caption, OK, warning icon.
 void AppMessage(const QString& text);

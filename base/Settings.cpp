@@ -20,6 +20,17 @@ std::unique_ptr<QSettings> OpenSettings()
     return settings;
 }
 
+QString SettingsPlace()
+{
+    const QString store = OpenSettings()->fileName();
+#ifdef Q_OS_WIN
+    // Qt names a registry store "\HKEY_CURRENT_USER\Software\…".
+    if (store.startsWith(QLatin1Char('\\')))
+        return store.mid(1) + QStringLiteral("\\SETTING");
+#endif
+    return store + QStringLiteral(" [SETTING]");
+}
+
 QVariant SettingValue(const QString& key, const QVariant& defaultValue)
 {
     return OpenSettings()->value(key, defaultValue);

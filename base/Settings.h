@@ -12,6 +12,10 @@ namespace keld {
 // holds a password is readable by its owner only.
 std::unique_ptr<QSettings> OpenSettings();
 
+// Where the settings are, as an operator finds them: the registry key on Windows
+// ("HKEY_CURRENT_USER\Software\CKELDApp\KELD\SETTING"), else the file and its section.
+QString SettingsPlace();
+
 QVariant SettingValue(const QString& key, const QVariant& defaultValue = {});
 void SetSettingValue(const QString& key, const QVariant& value);
 void RemoveSetting(const QString& key);

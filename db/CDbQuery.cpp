@@ -1,9 +1,11 @@
 #include "db/CDbQuery.h"
 
 #include "base/Message.h"
+#include "base/Settings.h"
 #include "db/CallHandles.h"
 #include "db/ConnectionPool.h"
 #include "db/DbSettings.h"
+#include "db/MissingSetup.h"
 #include "db/OleDate.h"
 #include "db/WaitLimit.h"
 
@@ -18,6 +20,7 @@ namespace {
 constexpr int kBlock = 1024;       // the call text grows in blocks of this many characters
 constexpr int kMaxPiece = 1023;    // names and text arguments are cut to this many characters
 constexpr int kMessageChars = 512; // diagnostic message text shown
+constexpr int kSetupRecords = 4;   // records of a failed connect read to tell a missing set-up
 // Diagnostic messages are read whole, so a secret in them is masked before the text is cut for
 // the box (a driver hands a message longer than the buffer out in pieces, as further records,
 // and a piece of a secret would not be recognised).
@@ -282,6 +285,7 @@ BOOL CDbQuery::Connect()
 BOOL CDbQuery::connect(bool probeFirst)
 {
     m_settings = keld::DbSettings::Load();
+    m_bSetupMissing = false;
     const keld::DbSettings& settings = m_settings;
     hEnv = keld::CallEnvironment(settings.pooling);
     if (!hEnv)
@@ -335,12 +339,7 @@ BOOL CDbQuery::connect(bool probeFirst)
 
 namespace {
 
-struct DiagRecord
-{
-    QString state;
-    SQLINTEGER native = 0;
-    QString text;
-};
+using DiagRecord = keld::DiagnosticRecord;
 
 // Reads diagnostic record `number`; false when there is none.
 bool readDiag(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, DiagRecord& out)
@@ -348,11 +347,13 @@ bool readDiag(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number, DiagRecord
     SQLWCHAR state[6] = {};
     std::vector<SQLWCHAR> text(kMessageReadChars + 1);
     SQLSMALLINT textLength = 0;
-    const SQLRETURN rc = SQLGetDiagRecW(type, handle, number, state, &out.native, text.data(),
-                                        kMessageReadChars + 1, &textLength);
+    SQLINTEGER native = 0;
+    const SQLRETURN rc =
+        SQLGetDiagRecW(type, handle, number, state, &native, text.data(), kMessageReadChars + 1, &textLength);
     if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc))
         return false;
     out.state = fromSql(state);
+    out.native = native;
     out.text = fromSql(text.data());
     return true;
 }
@@ -382,15 +383,36 @@ void CDbQuery::reportConnect()
 {
     // Record 1 is shown whenever there is one: the usual failure (server down, login refused)
     // brings exactly one record, and the clerk has to learn about it.
-    if (diagCount(SQL_HANDLE_DBC, hDbc) < 1)
+    const int count = diagCount(SQL_HANDLE_DBC, hDbc);
+    if (count < 1)
         return;
-    DiagRecord record;
-    if (!readDiag(SQL_HANDLE_DBC, hDbc, 1, record))
+    QList<keld::DiagnosticRecord> records;
+    for (int i = 1; i <= std::min(count, kSetupRecords); ++i) {
+        DiagRecord record;
+        if (!readDiag(SQL_HANDLE_DBC, hDbc, static_cast<SQLSMALLINT>(i), record))
+            break;
+        // Only the driver's text can hold the password; the state code and the number never do.
+        record.text = hideSecrets(record.text).left(kMessageChars);
+        records.append(record);
+    }
+    if (records.isEmpty())
         return;
-    // Only the driver's text can hold the password; the state code and the number never do.
-    const QString message = hideSecrets(record.text).left(kMessageChars);
+    const keld::MissingSetup missing = keld::FindMissingSetup(m_settings, records);
+    if (missing.Any()) {
+        // A PC that was never given its database: the clerk learns what is missing and who sets it;
+        // the driver manager's own words stay behind the detail button for the operator.
+        m_bSetupMissing = true;
+        keld::Message message;
+        message.text = keld::MissingSetupText(missing, keld::DriverName(m_settings));
+        message.caption = keld::ProgramName();
+        message.icon = keld::MessageIcon::Warning;
+        message.detail = keld::MissingSetupDetail(m_settings, keld::SettingsPlace(), records);
+        keld::ShowMessage(message);
+        return;
+    }
+    const keld::DiagnosticRecord& first = records.front();
     const QString text = u"SQLSTATE:%1, NativeError:%2, 진단정보:%3"_s.arg(
-        record.state, QString::number(record.native), message);
+        first.state, QString::number(first.native), first.text);
     keld::ShowMessage(text, kDiagCaption, keld::MessageIcon::None);
 }
 

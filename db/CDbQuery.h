@@ -54,6 +54,9 @@ public:
     void MarkReadOnly() { m_bReadOnly = true; }
 
     BOOL Connect();
+    // The last connect failed because the PC lacks its database set-up (no server named, no such
+    // driver); the clerk has been told what is missing and who sets it.
+    bool SetupMissing() const { return m_bSetupMissing; }
     SQLRETURN Execute();
     SQLRETURN Fetch();
     // Reads past any further result sets; output parameters are only guaranteed after this. The
@@ -106,6 +109,8 @@ private:
     QStringList m_secrets;       // secret arguments of this call, masked in every diagnostic text
     keld::DbSettings m_settings; // as connected: its password is hidden from diagnostic texts
     int m_nQueryTimeout = 30;    // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
+    // SetupMissing
+    bool m_bSetupMissing = false;
 
     // The values of the input parameters of the call and their lengths in bytes, where the driver
     // reads them at execute time (a deque does not move its elements as it grows).

@@ -142,6 +142,8 @@ DbSettings DbSettings::Read(QString* file)
     s.uid = str(*settings, "DB_UID", "Narev");
     s.pwd = str(*settings, "DB_PWD", "ColdWinter??");
     s.database = str(*settings, "DB_DATABASE", "DriverNV");
+    s.serverGiven = !s.connection.trimmed().isEmpty() ||
+                    !settings->value(QStringLiteral("DB_SERVER")).toString().trimmed().isEmpty();
     s.pooling = settings->value(QStringLiteral("DB_POOLING"), true).toBool();
     s.loginTimeout = seconds(*settings, "DB_LOGIN_TIMEOUT", s.loginTimeout);
     s.queryTimeout = seconds(*settings, "DB_QUERY_TIMEOUT", s.queryTimeout);

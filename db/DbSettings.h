@@ -15,6 +15,9 @@ struct DbSettings
     QString uid;        // DB_UID
     QString pwd;        // DB_PWD
     QString database;   // DB_DATABASE
+    // DB_CONNECTION or DB_SERVER is set: somebody named the server (the address above may be only
+    // the default).
+    bool serverGiven = false;
 
     bool pooling = true; // DB_POOLING: reuse connections through the driver manager's pool
     // Bounds of every wait on the database, in seconds (1 to 600; anything else gives the default).

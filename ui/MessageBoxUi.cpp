@@ -12,6 +12,8 @@ void InstallMessageBoxHandler()
         QMessageBox box;
         box.setWindowTitle(m.caption);
         box.setText(m.text);
+        if (!m.detail.isEmpty())
+            box.setDetailedText(m.detail);
         switch (m.icon) {
         case MessageIcon::None:
             box.setIcon(QMessageBox::NoIcon);

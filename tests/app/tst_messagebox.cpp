@@ -43,6 +43,7 @@ private:
         QString text;
         int icon = -1;
         QStringList buttons;
+        QString detail;
     };
     // Raises one box through the real handler and reads it while it is open.
     static Seen showAndRead(const std::function<void()>& raise);
@@ -67,7 +68,7 @@ TestMessageBox::Seen TestMessageBox::showAndRead(const std::function<void()>& ra
         if (!box)
             return;
         poll.stop();
-        seen = {box->windowTitle(), box->text(), int(box->icon()), {}};
+        seen = {box->windowTitle(), box->text(), int(box->icon()), {}, box->detailedText()};
         for (QAbstractButton* b : box->buttons())
             seen.buttons << b->text();
         box->accept();
@@ -83,15 +84,32 @@ void TestMessageBox::realBox_data()
     QTest::addColumn<std::function<void()>>("raise");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList ok{u"확인"_s};
     const QString done = u"접수 되었습니다. 잠시만 기다려 주세요."_s;
     QTest::newRow("something done: information")
-        << std::function<void()>([=] { AppNotice(done); }) << ProgramName() << int(QMessageBox::Information);
+        << std::function<void()>([=] { AppNotice(done); }) << ProgramName() << int(QMessageBox::Information)
+        << QString() << ok;
     QTest::newRow("a refusal: warning")
         << std::function<void()>([] { AppMessage(u"아이디를 입력해 주세요."_s); }) << ProgramName()
-        << int(QMessageBox::Warning);
+        << int(QMessageBox::Warning) << QString() << ok;
     QTest::newRow("a connection diagnostic: no icon")
         << std::function<void()>([] { ShowMessage(u"SQLSTATE:08001"_s, u"진단 정보"_s, MessageIcon::None); })
-        << u"진단 정보"_s << int(QMessageBox::NoIcon);
+        << u"진단 정보"_s << int(QMessageBox::NoIcon) << QString() << ok;
+    // What the clerk needs in the box; the driver's words behind a button, for the operator.
+    const QString driverText = u"SQLSTATE:01000, NativeError:0, 진단정보:Can't open lib 'SQL Server'"_s;
+    QTest::newRow("a missing set-up: the driver's text behind the detail button")
+        << std::function<void()>([=] {
+               Message m;
+               m.text = u"데이터베이스에 연결할 수 없습니다."_s;
+               m.caption = ProgramName();
+               m.icon = MessageIcon::Warning;
+               m.detail = driverText;
+               ShowMessage(m);
+           })
+        << ProgramName() << int(QMessageBox::Warning) << driverText
+        << QStringList{u"확인"_s, u"자세한 정보 표시..."_s};
 }
 
 void TestMessageBox::realBox()
@@ -99,13 +117,16 @@ void TestMessageBox::realBox()
     QFETCH(std::function<void()>, raise);
     QFETCH(QString, caption);
     QFETCH(int, icon);
+    QFETCH(QString, detail);
+    QFETCH(QStringList, buttons);
     FreshSettings settings;
     QVERIFY2(InstallClientLocale(*qApp),
              "Qt's Korean translations are not installed (qt6-translations-l10n)");
     const Seen seen = showAndRead(raise);
     QCOMPARE(seen.caption, caption);
     QCOMPARE(seen.icon, icon);
-    QCOMPARE(seen.buttons, QStringList{u"확인"_s});
+    QCOMPARE(seen.buttons, buttons);
+    QCOMPARE(seen.detail, detail);
 #ifndef Q_OS_WIN // where Windows itself names the type
     // Qt's file dialog names a folder's type in Korean too (Qt's own file lacks it).
     QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), u"폴더"_s);

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void versionGate_data();
     void versionGate();
     void serverDown();
+    void missingSetupToldOnce_data();
+    void missingSetupToldOnce();
     void windowWaitsForVersion_data();
     void windowWaitsForVersion();
     void clockSetFromServerTime();
@@ -153,6 +155,71 @@ void TestStartup::serverDown()
     QCOMPARE(messages[0].caption, u"진단 정보"_s);
     QCOMPARE(messages[1].text, u"프로그램을 종료 합니다."_s);
     QCOMPARE(messages[1].icon, MessageIcon::Warning);
+    QVERIFY(m_clock->times.isEmpty());
+}
+
+void TestStartup::missingSetupToldOnce_data()
+{
+    // The settings of the store beside the tests' ODBC set-up, which knows the reference database's
+    // driver only ("KELD PostgreSQL"): no "SQL Server" there, as under Wine.
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("detailNames");
+    const QString contact = u" 본사 전산 담당자에게 연락해 주세요."_s;
+    QTest::newRow("a first start after a setup that named nothing")
+        << QVariantMap{}
+        << u"데이터베이스에 연결할 수 없습니다. 이 PC에는 데이터베이스 서버가 지정되어 있지 않고, "
+           u"데이터베이스 "
+           u"드라이버(SQL Server)도 설치되어 있지 않습니다.\n\n서버는 KELD를 설치하는 관리자가 설치할 때 "
+           u"지정하고, 드라이버는 이 PC를 관리하는 관리자가 설치합니다."_s +
+               contact
+        << u"DB_SERVER, DB_CONNECTION: 없음"_s;
+    QTest::newRow("a server, and no such driver on the PC")
+        << QVariantMap{{u"DB_SERVER"_s, u"db.example.internal"_s}}
+        << u"데이터베이스에 연결할 수 없습니다. 이 PC에는 데이터베이스 드라이버(SQL Server)가 설치되어 있지 "
+           u"않습니다.\n\n드라이버는 이 PC를 관리하는 관리자가 설치합니다."_s +
+               contact
+        << u"DB_SERVER: db.example.internal, DB_PORT: 4217"_s;
+    QTest::newRow("the driver is there, no server named: the default address answers nothing")
+        << QVariantMap{{u"DB_DRIVER"_s, u"{KELD PostgreSQL}"_s},
+                       {u"DB_PORT_STYLE"_s, u"key"_s},
+                       {u"DB_PORT"_s, 1}}
+        << u"데이터베이스에 연결할 수 없습니다. 이 PC에는 데이터베이스 서버가 지정되어 있지 않습니다.\n\n"
+           u"서버는 KELD를 설치하는 관리자가 설치할 때 지정합니다."_s +
+               contact
+        << u"DB_DRIVER: {KELD PostgreSQL}"_s;
+    QTest::newRow("a connection string naming a driver that is not installed")
+        << QVariantMap{{u"DB_CONNECTION"_s,
+                        u"DRIVER={Shop Driver 9};SERVER=127.0.0.1;PORT=1;UID=u;PWD=Sekr3t-pw;"_s}}
+        << u"데이터베이스에 연결할 수 없습니다. 이 PC에는 데이터베이스 드라이버(Shop Driver 9)가 설치되어 "
+           u"있지 않습니다.\n\n드라이버는 이 PC를 관리하는 관리자가 설치합니다."_s +
+               contact
+        << u"DB_CONNECTION: 설정됨, 드라이버 Shop Driver 9"_s;
+}
+
+void TestStartup::missingSetupToldOnce()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, text);
+    QFETCH(QString, detailNames);
+    // A settings store as a fresh setup leaves it: nothing of the database in it.
+    m_settings.reset();
+    m_settings = std::make_unique<FreshSettings>();
+    SetSettingValue(QString::fromLatin1(kSyncClockKey), true);
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        SetSettingValue(it.key(), it.value());
+    QCOMPARE(runGate(), QStringList{});
+    // One box, the clerk's, and no exit box after it; the driver manager's words behind its detail
+    // button, the password of the connection string in neither.
+    QCOMPARE(m_messages->texts(), QStringList{text});
+    const Message& shown = m_messages->messages().front();
+    QCOMPARE(shown.caption, ProgramName());
+    QCOMPARE(shown.icon, MessageIcon::Warning);
+    QVERIFY2(shown.detail.startsWith(u"설정: "_s + SettingsPlace() + u'\n'), qPrintable(shown.detail));
+    QVERIFY2(shown.detail.contains(detailNames), qPrintable(shown.detail));
+    QVERIFY2(shown.detail.contains(u"SQLSTATE:"_s), qPrintable(shown.detail));
+    QVERIFY(!shown.detail.contains(u"Sekr3t"_s));
+    QVERIFY(!shown.detail.contains(u"ColdWinter"_s));
     QVERIFY(m_clock->times.isEmpty());
 }
 
