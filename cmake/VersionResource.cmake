@@ -1,7 +1,9 @@
-# keld_version_resource(target VERSION a.b.c.d DESCRIPTION text): gives a Windows program its
-# version resource (product and file version a.b.c.d). Does nothing elsewhere.
+# keld_version_resource(target VERSION a.b.c.d DESCRIPTION text [ICON file.ico]): gives a Windows
+# program its version resource (product and file version a.b.c.d) and, with ICON, its icon: the
+# first icon of a program is what Explorer, the Start menu, "Apps" and the taskbar show, and Qt
+# gives the program's windows the one named IDI_ICON1. Does nothing elsewhere.
 function(keld_version_resource target)
-    cmake_parse_arguments(R "" "VERSION;DESCRIPTION" "" ${ARGN})
+    cmake_parse_arguments(R "" "VERSION;DESCRIPTION;ICON" "" ${ARGN})
     if(NOT WIN32)
         return()
     endif()
@@ -20,7 +22,14 @@ function(keld_version_resource target)
     if(NOT _name)
         set(_name ${target})
     endif()
+    set(_icon "")
+    if(R_ICON)
+        set(_icon "IDI_ICON1 ICON \"${R_ICON}\"")
+    endif()
     set(_rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/version.rc.in" "${_rc}" @ONLY)
     target_sources(${target} PRIVATE "${_rc}")
+    if(R_ICON)
+        set_property(SOURCE "${_rc}" TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS "${R_ICON}")
+    endif()
 endfunction()

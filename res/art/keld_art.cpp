@@ -1,8 +1,10 @@
-// Draws the client's pictures and writes them as PNG files into the folder given as argument:
+// Draws the client's pictures and writes them as PNG files into the folder given as argument, with
+// the program's icon for Windows made of them (keld.ico):
 //   keld_art OUTDIR
-// The PNG files under res/images are this program's output; run the "artwork" build target after
+// The files under res/images are this program's output; run the "artwork" build target after
 // changing a drawing here. Positions on the login background follow the login pane's edit boxes.
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -426,6 +428,49 @@ bool save(const QImage& img, const QDir& dir, const QString& name)
     return true;
 }
 
+// The program's icon for Windows (KELD.exe, Zrrn.exe, the setup): one .ico holding the icon PNG files
+// already written, as PNG images, which Windows reads since Vista.
+bool saveIcon(const QDir& dir, const QList<int>& sizes, const QString& name)
+{
+    QList<QByteArray> images;
+    for (int size : sizes) {
+        QFile png(dir.filePath(u"icon128-%1.png"_s.arg(size)));
+        if (!png.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(png.fileName()));
+            return false;
+        }
+        images << png.readAll();
+    }
+    QByteArray ico;
+    auto put16 = [&ico](quint16 v) { ico.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto put32 = [&put16](quint32 v) {
+        put16(quint16(v & 0xffff));
+        put16(quint16(v >> 16));
+    };
+    put16(0); // reserved
+    put16(1); // an icon
+    put16(quint16(sizes.size()));
+    quint32 offset = quint32(6 + 16 * sizes.size());
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        ico.append(char(sizes[i] % 256)).append(char(sizes[i] % 256)); // 0 stands for 256
+        ico.append(char(0)).append(char(0));                           // no palette, reserved
+        put16(1);                                                      // planes
+        put16(32);                                                     // bits per pixel
+        put32(quint32(images[i].size()));
+        put32(offset);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray& png : images)
+        ico += png;
+    QFile out(dir.filePath(name));
+    if (!out.open(QIODevice::WriteOnly) || out.write(ico) != ico.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out.fileName()));
+        return false;
+    }
+    std::printf("%s %lld images\n", qPrintable(out.fileName()), static_cast<long long>(sizes.size()));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -442,6 +487,7 @@ int main(int argc, char** argv)
     bool ok = true;
     for (int size : {16, 32, 48, 256})
         ok &= save(logo(size, true), dir, u"icon128-%1.png"_s.arg(size));
+    ok &= ok && saveIcon(dir, {16, 32, 48, 256}, u"keld.ico"_s);
     ok &= save(logo(70, true), dir, u"image136.png"_s);
     for (int id : {137, 138, 139})
         ok &= save(topButton(id), dir, u"image%1.png"_s.arg(id));
