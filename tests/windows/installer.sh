@@ -133,17 +133,7 @@ actual_kb=$(du -sk --apparent-size "$instdir" | cut -f1)
 
 # --- the program, started from its shortcut --------------------------------------------------------
 pattern="^$(sed 's/[][\.*^$()+?{}|]/\\&/g' <<<"$title")\$"
-# Processes of this prefix (Wine's processes show their Windows command line) matching a pattern:
-# the program's, or any Windows program but Wine's own in C:\windows.
-prefix_processes() {
-    local pid
-    for pid in $(pgrep -f '\.exe' || true); do
-        grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null &&
-            tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$1" && echo "$pid"
-    done
-    return 0
-}
-programs() { prefix_processes '\\Programs\\KELD\\KELD\.exe'; }
+programs() { wine_prefix_processes '\\Programs\\KELD\\KELD\.exe'; }
 if [ -n "${KELD_INSTALLER_TEST_DB_CONNECTION:-}" ]; then
     client_settings='HKCU\Software\CKELDApp\KELD\SETTING'
     wine reg add "$client_settings" /v DB_CONNECTION /t REG_SZ /d "$KELD_INSTALLER_TEST_DB_CONNECTION" /f \
@@ -194,8 +184,8 @@ rm -f "$instdir/notes.txt"
 # copy and returns; the copy is done when no program of the prefix is left but Wine's own. ---------
 started=$(ms)
 wine "$instdir/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log" >&2; fail "the uninstaller failed"; }
-for _ in $(seq 600); do [ -n "$(prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || break; sleep 0.2; done
-[ -z "$(prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || fail "the uninstaller did not end within 120 s"
+for _ in $(seq 600); do [ -n "$(wine_prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || break; sleep 0.2; done
+[ -z "$(wine_prefix_processes '^[A-BD-Z]:\\|^C:\\[^w]')" ] || fail "the uninstaller did not end within 120 s"
 took "uninstall (silent)"
 [ ! -e "$instdir" ] || fail "left behind: $(cd "$instdir" && find . -mindepth 1 | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu shortcut stays"

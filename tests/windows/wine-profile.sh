@@ -62,3 +62,15 @@ while True:
 print("\\".join(parts))
 PY
 }
+
+# wine_prefix_processes PATTERN: the processes of this prefix whose command line (Wine shows a
+# Windows program's) matches PATTERN: a program's, or any Windows program but Wine's own
+# ('^[A-BD-Z]:\\|^C:\\[^w]').
+wine_prefix_processes() {
+    local pid
+    for pid in $(pgrep -f '\.exe' || true); do
+        grep -qzxF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null &&
+            tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$1" && echo "$pid"
+    done
+    return 0
+}
