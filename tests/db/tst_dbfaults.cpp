@@ -22,6 +22,7 @@
 #include "search/CObjCustomer.h"
 #include "session/Session.h"
 #include "support/CaseBound.h"
+#include "support/ManySockets.h"
 #include "support/PaneFixture.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ListPane.h"
@@ -31,7 +32,6 @@
 #include <QProcess>
 #include <QTest>
 #include <QThread>
-#include <array>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -631,29 +631,9 @@ SELECT chains.unbroken
 
 constexpr int kFrozenTries = 5;
 
-// Sockets opened after the call's connection: the watchdog's look goes on over them after it shut
-// that connection down, as in a client with many open files and sockets, and the caller wakes
-// meanwhile.
-class ManySockets
-{
-public:
-    ManySockets()
-    {
-        for (int& fd : m_fds)
-            fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    }
-    ~ManySockets()
-    {
-        for (int fd : m_fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    ManySockets(const ManySockets&) = delete;
-    ManySockets& operator=(const ManySockets&) = delete;
+// Sockets opened after the call's connection (see ManySockets).
+constexpr int kManySockets = 2000;
 
-private:
-    std::array<int, 2000> m_fds{};
-};
 // Past the wait itself: ample for a busy machine, well short of a second wait (a new connection's
 // login timeout is 2 s at the least).
 constexpr qint64 kFrozenSlackMs = 1500;
@@ -695,7 +675,7 @@ void TestDbFaults::frozenAfterIdle()
         m_fixture->messages.clear();
         Seen seen;
         {
-            const ManySockets sockets;
+            const ManySockets sockets(kManySockets);
             seen = run([&] { write ? pane->OnSubmit() : pane->OnSearch(); });
         }
         RefDb::Start();
@@ -730,7 +710,7 @@ void TestDbFaults::frozenDuringCall()
         m_fixture->messages.clear();
         Seen seen;
         {
-            const ManySockets sockets;
+            const ManySockets sockets(kManySockets);
             seen = run([&] { query.Execute(); });
         }
         RefDb::Start();

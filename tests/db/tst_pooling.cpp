@@ -94,6 +94,28 @@ bool versionRead()
     return version > 0;
 }
 
+// A connection of its own, held open, that ends other connections' sessions: signalled at once,
+// the server process ends as soon as the next call reaches it (waiting until it has ended would
+// take 100 ms).
+struct Terminator
+{
+    CDbQuery q{u"pg_backend_pid"_s};
+    SQLINTEGER own = 0;
+    SQLLEN indicator = 0;
+    Terminator()
+    {
+        SQLBindCol(q.hStmt, 1, SQL_C_LONG, &own, 0, &indicator);
+        if (!SQL_SUCCEEDED(q.Execute()) || !SQL_SUCCEEDED(q.Fetch()))
+            own = 0;
+    }
+    bool End(int backend)
+    {
+        q.Begin(u"pg_terminate_backend"_s);
+        q.AddInt(backend);
+        return SQL_SUCCEEDED(q.Execute());
+    }
+};
+
 enum class Kind
 {
     List,
@@ -302,24 +324,16 @@ void TestPooling::connectionEndedJustAfterItsCall()
     // The server ends the session of the connection the last call gave back, and the next call
     // takes that connection at once, before the pool would try it again.
     QFETCH(Kind, kind);
-    // A connection of its own, held open; every other connection is ended first, so that the one
-    // the next call gives back is the only one the pool holds.
-    CDbQuery terminate(u"pg_backend_pid"_s);
-    SQLINTEGER own = 0;
-    SQLLEN ownInd = 0;
-    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
-    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
-    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    // Every connection but the terminator's is ended first, so that the one the next call gives
+    // back is the only one the pool holds.
+    Terminator terminate;
+    QVERIFY(terminate.own > 0);
     RefDb::Psql(u"SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = 'Narev' "
-                "AND pid <> %1"_s.arg(own));
+                "AND pid <> %1"_s.arg(terminate.own));
     const int transfers = RefDb::Psql(u"SELECT count(*) FROM keld.mileage_transfers"_s).toInt();
     const Session before = session();
     QVERIFY(before.answered);
-    terminate.Begin(u"pg_terminate_backend"_s);
-    // Signalled at once: the process ends as soon as the next call reaches it. (Waiting until it
-    // has ended would take 100 ms.)
-    terminate.AddInt(before.backend);
-    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
+    QVERIFY(terminate.End(before.backend));
 
     switch (kind) {
     case Kind::List: {
@@ -428,19 +442,13 @@ void TestPooling::lostConnectionsDoNotGrowTheProcess()
     // A counter on a flaky line loses connections all day. Each round ends the session of the
     // connection a list call has just given back, so the next list call meets it lost and is sent
     // again on a fresh one. Kept for the life of the process, each lost connection held ~50 KiB.
-    CDbQuery terminate(u"pg_backend_pid"_s);
-    SQLINTEGER own = 0;
-    SQLLEN ownInd = 0;
-    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
-    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
-    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    Terminator terminate;
+    QVERIFY(terminate.own > 0);
     int backend = session().backend;
     int lost = 0;
     const auto loseConnections = [&](int rounds) {
         for (int i = 0; i < rounds; ++i) {
-            terminate.Begin(u"pg_terminate_backend"_s);
-            terminate.AddInt(backend);
-            if (!SQL_SUCCEEDED(terminate.Execute()))
+            if (!terminate.End(backend))
                 return false;
             const Session next = session();
             if (!next.answered)
@@ -477,12 +485,8 @@ void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut()
     // handed out again by the pool, and a call that takes it within 100 ms of its last release
     // would use it untried.
     QFETCH(Kind, kind);
-    CDbQuery terminate(u"pg_backend_pid"_s);
-    SQLINTEGER own = 0;
-    SQLLEN ownInd = 0;
-    SQLBindCol(terminate.hStmt, 1, SQL_C_LONG, &own, 0, &ownInd);
-    QVERIFY(SQL_SUCCEEDED(terminate.Execute()));
-    QVERIFY(SQL_SUCCEEDED(terminate.Fetch()));
+    Terminator terminate;
+    QVERIFY(terminate.own > 0);
     { // two live connections in the pool, so that moving the call to another one is quick
         const CDbQuery first(u"xf_test_session"_s), second(u"xf_test_session"_s);
     }
@@ -490,9 +494,7 @@ void TestPooling::lostConnectionsTheDriverTakesForAliveStayOut()
     QVERIFY(before.answered);
     // The connection that call gave back ends, and a statement with another timeout meets it.
     const auto lose = [&](CDbQuery& q) {
-        terminate.Begin(u"pg_terminate_backend"_s);
-        terminate.AddInt(before.backend);
-        if (!SQL_SUCCEEDED(terminate.Execute()))
+        if (!terminate.End(before.backend))
             return false;
         SQLSetStmtAttr(q.hStmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(7)),
                        SQL_IS_UINTEGER);

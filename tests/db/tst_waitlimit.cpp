@@ -2,6 +2,7 @@
 // watchdog shuts it down once the limit has passed, and the caller, woken by that, learns that its
 // wait was cut, however long the watchdog's look at the process's other sockets goes on.
 #include "db/WaitLimit.h"
+#include "support/ManySockets.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -9,9 +10,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace keld;
+using namespace keld::test;
 
 namespace {
 
@@ -49,29 +50,6 @@ struct Pair
     Pair& operator=(const Pair&) = delete;
 };
 
-// Sockets opened after the pair, so that the watchdog's look goes on over them after it shut the
-// pair's client end down (connected to nothing: they are looked at, never cut).
-class ManySockets
-{
-public:
-    explicit ManySockets(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            m_fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-    }
-    ~ManySockets()
-    {
-        for (int fd : m_fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    ManySockets(const ManySockets&) = delete;
-    ManySockets& operator=(const ManySockets&) = delete;
-
-private:
-    std::vector<int> m_fds;
-};
-
 } // namespace
 
 class TestWaitLimit : public QObject
@@ -96,7 +74,7 @@ private Q_SLOTS:
         for (int i = 1; i <= kTries; ++i) {
             const Pair pair;
             QVERIFY(pair.server >= 0);
-            const ManySockets others(4000);
+            const ManySockets others(4000); // looked at after the pair, never cut
             QElapsedTimer timer;
             timer.start();
             const WaitLimit limit(1);
