@@ -61,61 +61,28 @@ int plainOdbc(const std::u16string& connection)
 }
 
 // The handles kept, connected and disconnected around each call.
-class KeptHandles
+int keptHandles(PlainHandles& kept)
 {
-public:
-    explicit KeptHandles(std::u16string connection) : m_connection(std::move(connection))
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-    }
-    ~KeptHandles()
-    {
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    KeptHandles(const KeptHandles&) = delete;
-    KeptHandles& operator=(const KeptHandles&) = delete;
-
-    int Call()
-    {
-        SQLSetConnectAttr(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(5)),
-                          0);
-        SQLWCHAR out[256];
-        SQLSMALLINT outLength = 0;
-        if (!SQL_SUCCEEDED(SQLDriverConnectW(m_dbc, nullptr, wide(m_connection), SQL_NTS, out, 256,
-                                             &outLength, SQL_DRIVER_NOPROMPT)))
-            return 0;
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt);
-        SQLSMALLINT version = 0;
-        double serverTime = 0;
-        SQLWCHAR updater[64];
-        SQLLEN i1 = 0, i2 = 0, i3 = 0;
-        SQLBindCol(stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
-        SQLBindCol(stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
-        SQLBindCol(stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
-        static const std::u16string call = u"{ call xf_VersionGet('KELD')}";
-        if (SQL_SUCCEEDED(SQLExecDirectW(stmt, wide(call), SQL_NTS)))
-            while (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SQLDisconnect(m_dbc);
-        return version;
-    }
-
-private:
-    static SQLWCHAR* wide(const std::u16string& text)
-    {
-        return const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(text.c_str()));
-    }
-
-    std::u16string m_connection;
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-};
+    if (!kept.Connect())
+        return 0;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, kept.dbc(), &stmt);
+    SQLSMALLINT version = 0;
+    double serverTime = 0;
+    SQLWCHAR updater[64];
+    SQLLEN i1 = 0, i2 = 0, i3 = 0;
+    SQLBindCol(stmt, 1, SQL_C_SSHORT, &version, 0, &i1);
+    SQLBindCol(stmt, 2, SQL_C_DOUBLE, &serverTime, 0, &i2);
+    SQLBindCol(stmt, 3, SQL_C_WCHAR, updater, sizeof updater, &i3);
+    static const std::u16string call = u"{ call xf_VersionGet('KELD')}";
+    if (SQL_SUCCEEDED(SQLExecDirectW(
+            stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(call.c_str())), SQL_NTS)))
+        while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+        }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    kept.Disconnect();
+    return version;
+}
 
 // The CPU time this thread has used, in nanoseconds.
 qint64 threadCpuNs()
@@ -147,10 +114,10 @@ int main(int argc, char** argv)
     // 200 rounds of 25 calls a side: a round takes a few milliseconds, and the median of the
     // rounds' ratios moves by less than 0.02 from one run to the next on a quiet machine.
     constexpr int kRounds = 200, kCallsPerRound = 25, kWarmUp = 200;
-    KeptHandles kept(plainConnection);
+    PlainHandles kept(plainConnection);
     int check = 0;
     for (int i = 0; i < kWarmUp; ++i)
-        check += throughDbQuery() - kept.Call() + plainOdbc(plainConnection) - 106;
+        check += throughDbQuery() - keptHandles(kept) + plainOdbc(plainConnection) - 106;
     Side sides[3] = {Side("CDbQuery:"), Side("plain ODBC, handles kept:"),
                      Side("plain ODBC, new handles per call:")};
     const auto timed = [&](Side& side, const auto& call) {
@@ -173,7 +140,7 @@ int main(int argc, char** argv)
                 timed(sides[0], [] { return throughDbQuery(); });
                 break;
             case 1:
-                timed(sides[1], [&] { return -kept.Call(); });
+                timed(sides[1], [&] { return -keptHandles(kept); });
                 break;
             default:
                 timed(sides[2], [&] { return plainOdbc(plainConnection) - 106; });

@@ -11,6 +11,7 @@
 // its own; the figures are their medians. Last, the pooled worker makes 10,000 more calls and
 // reports how much its resident set grew per call.
 #include "BenchDatabase.h"
+#include "PlainOdbc.h"
 #include "PoolingIni.h"
 #include "RoundRatio.h"
 #include "db/CDbQuery.h"
@@ -77,52 +78,22 @@ int onOpenConnection(SQLHDBC dbc)
     return v.version;
 }
 
-// The floor's connection: handles kept for the worker's life, connected for a turn of calls (to the
-// pool's connection, the one the pooled calls use).
-class OpenConnection
+// Nanoseconds for n calls on the floor's connection (handles kept for the worker's life, connected
+// for a turn of calls to the pool's connection, the one the pooled calls use), opened before and
+// closed after the timing; -1 when a call did not read the version.
+qint64 floorTurn(PlainHandles& open, int n)
 {
-public:
-    explicit OpenConnection(std::u16string connection) : m_connection(std::move(connection))
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
-        SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(SQL_OV_ODBC3)), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
-    }
-    ~OpenConnection()
-    {
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
-    }
-    OpenConnection(const OpenConnection&) = delete;
-    OpenConnection& operator=(const OpenConnection&) = delete;
-
-    // Nanoseconds for n calls on the connection, opened before and closed after the timing; -1 when a
-    // call did not read the version.
-    qint64 Run(int n)
-    {
-        SQLWCHAR out[256];
-        SQLSMALLINT outLength = 0;
-        if (!SQL_SUCCEEDED(SQLDriverConnectW(
-                m_dbc, nullptr,
-                const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(m_connection.c_str())), SQL_NTS, out,
-                256, &outLength, SQL_DRIVER_NOPROMPT)))
-            return -1;
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = true;
-        for (int i = 0; i < n; ++i)
-            ok = onOpenConnection(m_dbc) == 106 && ok;
-        const qint64 ns = timer.nsecsElapsed();
-        SQLDisconnect(m_dbc);
-        return ok ? ns : -1;
-    }
-
-private:
-    std::u16string m_connection;
-    SQLHENV m_env = SQL_NULL_HENV;
-    SQLHDBC m_dbc = SQL_NULL_HDBC;
-};
+    if (!open.Connect())
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = true;
+    for (int i = 0; i < n; ++i)
+        ok = onOpenConnection(open.dbc()) == 106 && ok;
+    const qint64 ns = timer.nsecsElapsed();
+    open.Disconnect();
+    return ok ? ns : -1;
+}
 
 // The resident set of this process in bytes (Linux; 0 elsewhere).
 long long residentBytes()
@@ -147,12 +118,12 @@ int worker()
     keld::SetSettingValue(QStringLiteral("DB_POOLING"), qEnvironmentVariable("KELD_BENCH_POOLING") == u"1");
     for (int i = 0; i < kWarmUp; ++i)
         throughDbQuery();
-    OpenConnection open(database.PlainConnection());
-    open.Run(kWarmUp);
+    PlainHandles open(database.PlainConnection());
+    floorTurn(open, kWarmUp);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.rfind("floor ", 0) == 0) {
-            std::printf("%lld\n", static_cast<long long>(open.Run(std::stoi(line.substr(6)))));
+            std::printf("%lld\n", static_cast<long long>(floorTurn(open, std::stoi(line.substr(6)))));
             std::fflush(stdout);
             continue;
         }
