@@ -62,9 +62,10 @@ inline int LoadAndPaint(keld::ListPane& pane)
     return pane.m_wndReport->GetRowCount();
 }
 
-// The times in milliseconds of the plain side and of the pane, paired in rounds: the two sides of a
-// round run one after the other, taking turns to go first, so that they see the same machine, and
-// each round gives its own ratio pane ÷ plain.
+// The times in milliseconds of the plain side and of the pane, paired in rounds: a round runs
+// plain, pane, pane, plain, so that each side goes first once (the pane is slower right after the
+// plain fetch than before it: the heap the fetch gave back), and gives its own ratio, the pane's
+// two loads over the plain side's two.
 struct PairedTimes
 {
     std::vector<double> plainMs, paneMs, ratios;
@@ -81,17 +82,13 @@ template <class Plain, class Pane> PairedTimes TimePaired(int rounds, Plain&& pl
         return timer.nsecsElapsed() / 1e6;
     };
     for (int round = 0; round < rounds; ++round) {
-        double plainMs = 0, paneMs = 0;
-        if (round % 2 == 0) {
-            plainMs = timed(plain);
-            paneMs = timed(pane);
-        } else {
-            paneMs = timed(pane);
-            plainMs = timed(plain);
-        }
-        times.plainMs.push_back(plainMs);
-        times.paneMs.push_back(paneMs);
-        times.ratios.push_back(paneMs / plainMs);
+        const double plainA = timed(plain);
+        const double paneA = timed(pane);
+        const double paneB = timed(pane);
+        const double plainB = timed(plain);
+        times.plainMs.insert(times.plainMs.end(), {plainA, plainB});
+        times.paneMs.insert(times.paneMs.end(), {paneA, paneB});
+        times.ratios.push_back((paneA + paneB) / (plainA + plainB));
     }
     return times;
 }

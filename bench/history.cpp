@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRounds = 21;
+constexpr int kRounds = 11; // of four loads each
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -77,9 +77,9 @@ int main(int argc, char** argv)
     const double loaded = times.pane();
     std::printf("rows: %d (%s to %s)\n", paneRows, qPrintable(kFirstDay.toString(Qt::ISODate)),
                 qPrintable(kLastDay.toString(Qt::ISODate)));
-    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
+    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, 2 * kRounds);
     std::printf("history pane load (OnSearch, populated and painted): %.1f ms (median of %d)\n", loaded,
-                kRounds);
+                2 * kRounds);
     PrintRoundRatio(times.ratios);
     return 0;
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kRounds = 21;
+constexpr int kRounds = 11; // of four loads each
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -67,9 +67,9 @@ int main(int argc, char** argv)
     const PairedTimes times = TimePaired(
         kRounds, [&] { PlainFetch<MileageRow>(plainConnection, call); }, [&] { LoadAndPaint(pane); });
     std::printf("rows: %d\n", paneRows);
-    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", times.plain(), kRounds);
+    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", times.plain(), 2 * kRounds);
     std::printf("mileage pane load (OnSearch, populated and painted): %.1f ms (median of %d)\n", times.pane(),
-                kRounds);
+                2 * kRounds);
     std::printf("peak memory, plain fetch: %lld KiB (%lld KiB above the start)\n", peakPlain,
                 peakPlain - basePlain);
     std::printf("peak memory, pane load: %lld KiB\n", peakPane);

@@ -45,7 +45,7 @@ void operator delete(void* p, std::size_t) noexcept
 
 namespace {
 
-constexpr int kRounds = 21;
+constexpr int kRounds = 11; // of four loads each
 constexpr int kGroup = 10;
 constexpr int kShop = 1001;
 
@@ -113,8 +113,8 @@ int main(int argc, char** argv)
     const double plain = times.plain();
     const double grid = times.pane();
     std::printf("rows: %d\n", gridRows);
-    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, kRounds);
-    std::printf("grid load (OnSearch, populated and painted): %.1f ms (median of %d)\n", grid, kRounds);
+    std::printf("plain ODBC fetch: %.1f ms (median of %d)\n", plain, 2 * kRounds);
+    std::printf("grid load (OnSearch, populated and painted): %.1f ms (median of %d)\n", grid, 2 * kRounds);
     std::printf("peak memory, plain fetch: %lld KiB (%lld KiB above the start)\n", peakPlain,
                 peakPlain - basePlain);
     std::printf("peak memory, grid load: %lld KiB\n", peakGrid);
