@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The reference database's scripts, run as root beside a hostile server user: before every step of
 # scripts/refdb and bench/pgbouncer, the server's OS user (postgres) fills every folder of the
-# cluster that it may write with links, named after the files the scripts write, to root's files
-# elsewhere (and to names that do not exist yet). After each step root's files must be as they were
+# cluster (and of its standby) that it may write, down to the data folders' top, with links named
+# after the files the scripts write, to root's files elsewhere (and to names that do not exist yet). After each step root's files must be as they were
 # and nothing new may stand beside them. Then: no login is trusted (another local user cannot sign
 # in as the superuser, on TCP or on the socket, the way to running commands as the server's user),
 # and no file the server's user or anyone else may read holds a secret.
@@ -34,6 +34,7 @@ cleanup() {
     local pid
     pid=$(cat "$work/pgbouncer.pid" 2>/dev/null)
     [ -z "$pid" ] || kill "$pid" 2>/dev/null
+    "$refdb" stop "$dir/standby" >/dev/null 2>&1
     "$refdb" stop "$dir" >/dev/null 2>&1
     [ -n "${KEEP:-}" ] || rm -rf "$work" "$dir"
 }
@@ -42,8 +43,8 @@ rm -rf "$dir"
 
 # Every file the scripts write, by name.
 names=(.lock port paused refdb.stamp initdb.log initdb.pw pg.log odbcinst.ini odbc.ini connection.txt
-       connection.txt.new superuser.pgpass postgresql.conf.new pgbouncer.ini pgbouncer-users.txt
-       pgbouncer.log pgbouncer.pid pgbouncer.port)
+       connection.txt.new superuser.pgpass postgresql.conf.new standby-of basebackup.log pgbouncer.ini
+       pgbouncer-users.txt pgbouncer.log pgbouncer.pid pgbouncer.port)
 for n in "${names[@]}"; do
     printf 'root file %s\n' "$n" >"$victims/$n"
     chmod 644 "$victims/$n"
@@ -57,6 +58,8 @@ plant() {
     local kind=$1 folder n target
     [ -d "$dir" ] || return 0
     while IFS= read -r -d '' folder; do
+        # Within a data folder the server's user follows its own links only.
+        [[ "$folder" != */data/* ]] || continue
         runuser -u postgres -- test -w "$folder" || continue
         for n in "${names[@]}"; do
             target=$victims/$n
@@ -98,6 +101,13 @@ step "stop" "$refdb" stop "$dir"
 step "resume a stopped server" "$refdb" resume "$dir"
 step "start on another port" "$refdb" start "$dir" "$((port + 1))"
 step "start back on its port" "$refdb" start "$dir" "$port"
+# A standby inside the cluster's folder, on the port the cluster left.
+step "standby" "$refdb" standby "$dir" "$dir/standby" "$((port + 1))"
+step "standby again" "$refdb" standby "$dir" "$dir/standby" "$((port + 1))"
+step "standby: psql" "$refdb" psql "$dir/standby" -qAt -c "SELECT pg_wal_replay_pause()"
+step "standby: pause" "$refdb" pause "$dir/standby"
+step "standby: stop" "$refdb" stop "$dir/standby"
+step "standby: resume" "$refdb" resume "$dir/standby"
 step "bench/pgbouncer start" "$src/bench/pgbouncer" start "$dir" "$port" 10
 pid=$(cat "$dir/pgbouncer.pid" 2>/dev/null)
 if [ -n "$pid" ] && grep -qa pgbouncer "/proc/$pid/cmdline" 2>/dev/null; then
@@ -116,13 +126,18 @@ for host in 127.0.0.1 "$dir/run"; do
         -p "$port" -U postgres -d postgres -c "SELECT 1" 2>&1)
     [ $? -ne 0 ] || fail "another user signs in as the superuser on $host without a password"
 done
-grep -qw trust "$dir/data/pg_hba.conf" && fail "pg_hba.conf trusts a login: $(grep -w trust "$dir/data/pg_hba.conf")"
+for hba in "$dir/data/pg_hba.conf" "$dir/standby/data/pg_hba.conf"; do
+    grep -qw trust "$hba" && fail "$hba trusts a login: $(grep -w trust "$hba")"
+done
 
-# Secrets: the client's password, the superuser's and the SCRAM secret PgBouncer checks against.
+# Secrets: the client's password, the superuser's, the SCRAM secret PgBouncer checks against and
+# the replication role's password the standby signs in with.
 superuser=$(sed -n 's/^\*:\*:\*:postgres://p' "$dir/superuser.pgpass" 2>/dev/null)
 [ -n "$superuser" ] || fail "no superuser password in $dir/superuser.pgpass"
+replica=$(sed -n "s/.*password=\([0-9a-f]*\).*/\1/p" "$dir/standby/data/postgresql.auto.conf" 2>/dev/null)
+[ -n "$replica" ] || fail "no replication password in the standby's postgresql.auto.conf"
 while IFS= read -r -d '' f; do
-    if grep -qaF -e 'ColdWinter??' -e 'SCRAM-SHA-256$' ${superuser:+-e "$superuser"} "$f"; then
+    if grep -qaF -e 'ColdWinter??' -e 'SCRAM-SHA-256$' ${superuser:+-e "$superuser"} ${replica:+-e "$replica"} "$f"; then
         fail "$f holds a secret and others may read it ($(stat -c %A "$f"))"
     fi
 done < <(find "$dir" -xdev -type f -perm -o+r -print0)
