@@ -7,6 +7,8 @@
 #include "db/DbSettings.h"
 #include "db/MissingSetup.h"
 #include "db/OleDate.h"
+#include "db/ReadRoute.h"
+#include "db/ReplayCheck.h"
 #include "db/WaitLimit.h"
 
 #include <algorithm>
@@ -93,7 +95,8 @@ QString maskSecret(QString text, const QString& secret)
 
 } // namespace
 
-CDbQuery::CDbQuery(const QString& procedure)
+CDbQuery::CDbQuery(const QString& procedure, Route route)
+    : m_bReadOnly(route == Route::ReadServer), m_route(route)
 {
     Begin(procedure);
     m_bConnected = Connect();
@@ -206,12 +209,14 @@ QString CDbQuery::hideSecrets(QString text) const
 
 QString CDbQuery::hidePassword(QString text) const
 {
-    const QString password = m_settings.Password();
-    QString literal = password;
-    literal.replace(u'\'', u"''"_s);
-    if (literal != password)
-        text = maskSecret(text, literal);
-    return maskSecret(text, password);
+    for (const QString& password : {m_settings.Password(), m_settings.ReadPassword()}) {
+        QString literal = password;
+        literal.replace(u'\'', u"''"_s);
+        if (literal != password)
+            text = maskSecret(text, literal);
+        text = maskSecret(text, password);
+    }
+    return text;
 }
 
 void CDbQuery::AddText(const QString& text)
@@ -279,14 +284,50 @@ QString CDbQuery::ShownCallText() const
 
 BOOL CDbQuery::Connect()
 {
+    if (m_route == Route::ReadServer && connectToReadServer())
+        return TRUE;
     return connect(false);
 }
 
-BOOL CDbQuery::connect(bool probeFirst)
+bool CDbQuery::connectToReadServer()
+{
+    m_settings = keld::DbSettings::Load();
+    if (!m_settings.HasReadServer())
+        return false;
+    const keld::ReadChoice choice = keld::ReadRoute::Choose();
+    if (choice == keld::ReadChoice::Primary)
+        return false;
+    if (!connect(false, true)) {
+        m_bReadServerFailed = true;
+        keld::ReadRoute::ReadServerFailed();
+        return false;
+    }
+    if (choice == keld::ReadChoice::ReadServerIfCurrent) {
+        bool failed = false;
+        const keld::ReplayAnswer answer = keld::AskReplayState(hDbc, m_nQueryTimeout, &failed);
+        if (failed || !keld::ReadRoute::TakeReplayAnswer(answer, m_settings.readMaxLag)) {
+            if (failed) {
+                m_bReadServerFailed = true;
+                keld::ReadRoute::ReadServerFailed();
+            }
+            releaseConnection(hDbc, failed);
+            hDbc = SQL_NULL_HDBC;
+            hEnv = SQL_NULL_HENV;
+            m_bConnected = 0;
+            m_bOnReadServer = false;
+            return false;
+        }
+    }
+    keld::ReadRoute::ReadServerAnswered();
+    return true;
+}
+
+BOOL CDbQuery::connect(bool probeFirst, bool toReadServer)
 {
     m_settings = keld::DbSettings::Load();
     m_bSetupMissing = false;
     const keld::DbSettings& settings = m_settings;
+    m_bOnReadServer = false;
     hEnv = keld::CallEnvironment(settings.pooling);
     if (!hEnv)
         return FALSE;
@@ -298,7 +339,7 @@ BOOL CDbQuery::connect(bool probeFirst)
         return FALSE;
     };
 
-    const QString connection = settings.ConnectionString();
+    const QString connection = toReadServer ? settings.ReadConnectionString() : settings.ConnectionString();
     m_nQueryTimeout = settings.queryTimeout;
     // After a restart of the server every pooled connection is dead: each one met is dropped and
     // the next one taken, up to a new connection.
@@ -317,7 +358,8 @@ BOOL CDbQuery::connect(bool probeFirst)
             hDbc, nullptr, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(utf16(connection))),
             SQL_NTS, completed, 256, &completedLength, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
-            reportConnect();
+            if (!toReadServer)
+                reportConnect();
             return fail();
         }
         if (!settings.pooling || attempt == kAttempts)
@@ -329,11 +371,13 @@ BOOL CDbQuery::connect(bool probeFirst)
         keld::DropLostConnection(hDbc);
         hDbc = SQL_NULL_HDBC;
         if (liveness == keld::Liveness::Silent) { // its connection was cut
-            reportNoAnswer(QString(), settings.loginTimeout);
+            if (!toReadServer)
+                reportNoAnswer(QString(), settings.loginTimeout);
             return fail();
         }
     }
     m_bConnected = 1;
+    m_bOnReadServer = toReadServer;
     return TRUE;
 }
 
@@ -465,25 +509,41 @@ bool CDbQuery::reconnect()
 {
     const SQLHSTMT lostStmt = hStmt;
     const SQLHDBC lostDbc = hDbc;
+    const bool lost = m_bLost;
     hStmt = SQL_NULL_HSTMT;
     hDbc = SQL_NULL_HDBC;
     m_bConnected = 0;
     m_bLost = false;
     // Any pooled connection may have died with this one: the new one is tried first in any case.
     const bool connected = connect(true);
-    if (connected && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt))) {
-        for (const SQLINTEGER descriptor :
-             {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_PARAM_DESC}) {
-            SQLHDESC from = SQL_NULL_HDESC;
-            SQLHDESC to = SQL_NULL_HDESC;
-            if (SQL_SUCCEEDED(SQLGetStmtAttr(lostStmt, descriptor, &from, 0, nullptr)) &&
-                SQL_SUCCEEDED(SQLGetStmtAttr(hStmt, descriptor, &to, 0, nullptr)))
-                SQLCopyDesc(from, to);
-        }
-    }
+    if (connected && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt)))
+        copyBindings(lostStmt);
     SQLFreeHandle(SQL_HANDLE_STMT, lostStmt);
-    keld::DropLostConnection(lostDbc);
+    releaseConnection(lostDbc, lost);
     return connected;
+}
+
+void CDbQuery::copyBindings(SQLHSTMT from)
+{
+    for (const SQLINTEGER descriptor :
+         {SQL_ATTR_APP_ROW_DESC, SQL_ATTR_APP_PARAM_DESC, SQL_ATTR_IMP_PARAM_DESC}) {
+        SQLHDESC source = SQL_NULL_HDESC;
+        SQLHDESC target = SQL_NULL_HDESC;
+        if (SQL_SUCCEEDED(SQLGetStmtAttr(from, descriptor, &source, 0, nullptr)) &&
+            SQL_SUCCEEDED(SQLGetStmtAttr(hStmt, descriptor, &target, 0, nullptr)))
+            SQLCopyDesc(source, target);
+    }
+}
+
+void CDbQuery::releaseConnection(SQLHDBC dbc, bool lost) const
+{
+    if (lost) {
+        keld::DropLostConnection(dbc);
+    } else {
+        keld::NoteReleased(dbc, m_nQueryTimeout);
+        SQLDisconnect(dbc);
+        keld::GiveBackConnectionHandle(dbc);
+    }
 }
 
 SQLRETURN CDbQuery::Execute()
@@ -494,8 +554,22 @@ SQLRETURN CDbQuery::Execute()
     if (m_bExecuted)
         SQLFreeStmt(hStmt, SQL_CLOSE);
     m_bExecuted = true;
+    if (m_bConnected && !m_bReadOnly && !m_bWriteSent && m_settings.HasReadServer()) {
+        m_bWriteSent = true;
+        keld::ReadRoute::WriteSent();
+    }
     bool cut = false;
     SQLRETURN rc = run(text, cut);
+    if (rc == SQL_ERROR && m_bOnReadServer) {
+        // Whatever failed there, the primary answers; only a lost connection or no answer says that
+        // the read server is in trouble.
+        m_bReadServerFailed = true;
+        if (m_bLost)
+            keld::ReadRoute::ReadServerFailed();
+        if (!reconnect())
+            return rc;
+        rc = run(text, cut);
+    }
     if (m_bLost && !cut && m_bReadOnly) {
         if (!reconnect())
             return rc;
@@ -530,26 +604,43 @@ void CDbQuery::DrainResults()
     }
 }
 
+void CDbQuery::noteWriteDone()
+{
+    m_bWriteSent = false;
+    keld::WalPosition position = 0;
+    if (hDbc && !m_bLost && keld::ReadRoute::PrimaryMayGivePosition()) {
+        bool lost = false;
+        bool unknown = false;
+        position = keld::AskWritePosition(hDbc, m_nQueryTimeout, &lost, &unknown);
+        if (unknown)
+            keld::ReadRoute::PrimaryGivesNoPosition();
+        m_bLost = m_bLost || lost;
+    }
+    keld::ReadRoute::WriteDone(position, m_settings.readMaxLag);
+}
+
 void CDbQuery::Release()
 {
     delete[] m_pszText;
     m_pszText = nullptr;
     m_nLength = 0;
     m_nCapacity = 0;
-    if (!m_bConnected)
+    if (!m_bConnected) {
+        if (m_bWriteSent)
+            noteWriteDone();
         return;
+    }
     // The statement goes first: left to the disconnect, it would leave driver-manager state behind.
     if (hStmt) {
         SQLFreeHandle(SQL_HANDLE_STMT, hStmt);
         hStmt = SQL_NULL_HSTMT;
     }
-    if (hDbc && m_bLost) {
-        keld::DropLostConnection(hDbc);
-    } else if (hDbc) {
-        keld::NoteReleased(hDbc, m_nQueryTimeout);
-        SQLDisconnect(hDbc);
-        keld::GiveBackConnectionHandle(hDbc);
-    }
+    if (m_bWriteSent)
+        noteWriteDone();
+    if (m_route == Route::ReadServer && m_bExecuted && m_settings.HasReadServer())
+        keld::ReadRoute::CountRead(m_bOnReadServer, m_bReadServerFailed);
+    if (hDbc)
+        releaseConnection(hDbc, m_bLost);
     hDbc = SQL_NULL_HDBC;
     hEnv = SQL_NULL_HENV; // shared by every call
     m_bConnected = 0;

@@ -22,8 +22,18 @@
 class CDbQuery
 {
 public:
-    // Starts the call text with the procedure name, connects and allocates the statement.
-    explicit CDbQuery(const QString& procedure);
+    // Where a call may be answered: the primary, or (a list, a search: a call that only reads) the
+    // read server when one is set and may answer now (db/ReadRoute.h). A call sent to the read server
+    // that fails there is sent to the primary, once; the read server's failure is never shown.
+    enum class Route
+    {
+        Primary,
+        ReadServer,
+    };
+
+    // Starts the call text with the procedure name, connects and allocates the statement. Routed to
+    // the read server, the call is marked read-only too.
+    explicit CDbQuery(const QString& procedure, Route route = Route::Primary);
     // Clears everything; the caller connects, allocates hStmt and calls Begin itself.
     CDbQuery();
     ~CDbQuery();
@@ -52,6 +62,8 @@ public:
     // was last used), it is sent once more over a fresh connection, and only a second failure is
     // shown. A write is never sent twice: whether it took effect is not known.
     void MarkReadOnly() { m_bReadOnly = true; }
+    // Whether the read server is answering the call (as connected now).
+    bool OnReadServer() const { return m_bOnReadServer; }
 
     BOOL Connect();
     // The last connect failed because the PC lacks its database set-up (no server named, no such
@@ -86,11 +98,21 @@ private:
     void addNumber(int value);
     void addQuoted(const QString& text, bool secret);
     void addParam(const QString& text, int maxChars, bool secret);
-    BOOL connect(bool probeFirst);
+    // Connects to the primary, or quietly (nothing shown) to the read server.
+    BOOL connect(bool probeFirst, bool toReadServer = false);
+    // A call routed to the read server: connects there when the read server may answer now.
+    bool connectToReadServer();
     SQLRETURN run(const QString& text, bool& cut);
-    // Moves the call to a fresh connection: the lost one is dropped, the statement's bindings go
-    // to a statement on the new one. False when no connection could be made (diagnostics shown).
+    // Moves the call to a fresh connection to the primary (from a lost one, or from the read server
+    // that failed it): the old one is dropped when it was lost, the statement's bindings go to a
+    // statement on the new one. False when no connection could be made (diagnostics shown).
     bool reconnect();
+    // The bindings of the statement from go to hStmt.
+    void copyBindings(SQLHSTMT from);
+    // A connection given back: to the pool, or dropped when it was found lost.
+    void releaseConnection(SQLHDBC dbc, bool lost) const;
+    // After a write: where the reads that follow it may be answered (db/ReadRoute.h).
+    void noteWriteDone();
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
     // The box of a call the server left unanswered for that many seconds, after prefix.
@@ -102,13 +124,17 @@ private:
     // The connection's password where it stands as a value, as sent or written as a literal.
     QString hidePassword(QString text) const;
 
-    bool m_bExecuted = false;    // the statement has run once: a cursor may be left open
-    bool m_bReadOnly = false;    // MarkReadOnly
-    bool m_bLost = false;        // the connection was found lost or cut: it is dropped, not released
-    QString m_strShown;          // mirror of m_pszText with secret arguments masked
-    QStringList m_secrets;       // secret arguments of this call, masked in every diagnostic text
-    keld::DbSettings m_settings; // as connected: its password is hidden from diagnostic texts
-    int m_nQueryTimeout = 30;    // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
+    bool m_bExecuted = false; // the statement has run once: a cursor may be left open
+    bool m_bReadOnly = false; // MarkReadOnly
+    bool m_bLost = false;     // the connection was found lost or cut: it is dropped, not released
+    Route m_route = Route::Primary;
+    bool m_bOnReadServer = false;     // connected to the read server
+    bool m_bReadServerFailed = false; // it was tried for this call and failed
+    bool m_bWriteSent = false;        // a write went to the primary: noted when the call ends
+    QString m_strShown;               // mirror of m_pszText with secret arguments masked
+    QStringList m_secrets;            // secret arguments of this call, masked in every diagnostic text
+    keld::DbSettings m_settings;      // as connected: its password is hidden from diagnostic texts
+    int m_nQueryTimeout = 30;         // seconds a statement may wait for the server (DB_QUERY_TIMEOUT)
     // SetupMissing
     bool m_bSetupMissing = false;
 

@@ -34,11 +34,20 @@ QString attr(const QString& value)
     return value;
 }
 
-int seconds(const QSettings& settings, const char* key, int defaultValue)
+int seconds(const QSettings& settings, const char* key, int defaultValue, int most = 600)
 {
     bool ok = false;
     const int value = settings.value(QString::fromLatin1(key)).toInt(&ok);
-    return ok && value >= 1 && value <= 600 ? value : defaultValue;
+    return ok && value >= 1 && value <= most ? value : defaultValue;
+}
+
+// The value of PWD in a connection string, as it stands there.
+QString passwordIn(const QString& connection)
+{
+    static const QRegularExpression re(QStringLiteral(R"((?:^|;)\s*PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(connection);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 // What shows that a settings file changed: its time of change and its size. On Linux one status
@@ -147,30 +156,55 @@ DbSettings DbSettings::Read(QString* file)
     s.pooling = settings->value(QStringLiteral("DB_POOLING"), true).toBool();
     s.loginTimeout = seconds(*settings, "DB_LOGIN_TIMEOUT", s.loginTimeout);
     s.queryTimeout = seconds(*settings, "DB_QUERY_TIMEOUT", s.queryTimeout);
+    s.readConnection = str(*settings, "DB_READ_CONNECTION", "").trimmed();
+    s.readServer = str(*settings, "DB_READ_SERVER", "").trimmed();
+    bool ok = false;
+    s.readPort = settings->value(QStringLiteral("DB_READ_PORT")).toInt(&ok);
+    if (!ok || s.readPort < 1 || s.readPort > 65535)
+        s.readPort = s.port;
+    s.readMaxLag = seconds(*settings, "DB_READ_MAX_LAG", s.readMaxLag, 3600);
     return s;
 }
+
+namespace {
+
+QString composed(const DbSettings& s, const QString& server, int port)
+{
+    QString text = u"DRIVER="_s + attr(s.driver) + u';';
+    if (s.portStyle == u"key")
+        text += u"SERVER="_s + attr(server) + u";PORT="_s + QString::number(port) + u';';
+    else
+        text += u"SERVER="_s + attr(server) + u',' + QString::number(port) + u';';
+    text += u"UID="_s + attr(s.uid) + u";PWD="_s + attr(s.pwd) + u";DATABASE="_s + attr(s.database) + u';';
+    return text;
+}
+
+} // namespace
 
 QString DbSettings::ConnectionString() const
 {
     if (!connection.isEmpty())
         return connection;
-    QString text = u"DRIVER="_s + attr(driver) + u';';
-    if (portStyle == u"key")
-        text += u"SERVER="_s + attr(server) + u";PORT="_s + QString::number(port) + u';';
-    else
-        text += u"SERVER="_s + attr(server) + u',' + QString::number(port) + u';';
-    text += u"UID="_s + attr(uid) + u";PWD="_s + attr(pwd) + u";DATABASE="_s + attr(database) + u';';
-    return text;
+    return composed(*this, server, port);
+}
+
+QString DbSettings::ReadConnectionString() const
+{
+    if (!readConnection.isEmpty())
+        return readConnection;
+    if (readServer.isEmpty() || !connection.isEmpty())
+        return {};
+    return composed(*this, readServer, readPort);
 }
 
 QString DbSettings::Password() const
 {
-    if (connection.isEmpty())
-        return pwd;
-    static const QRegularExpression re(QStringLiteral(R"((?:^|;)\s*PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(connection);
-    return m.hasMatch() ? m.captured(1) : QString();
+    return connection.isEmpty() ? pwd : passwordIn(connection);
+}
+
+QString DbSettings::ReadPassword() const
+{
+    return readConnection.isEmpty() ? (HasReadServer() ? pwd : QString()) : passwordIn(readConnection);
 }
 
 } // namespace keld

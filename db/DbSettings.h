@@ -1,6 +1,9 @@
 #pragma once
 // Where the database is. Each part of the connection string is a setting whose default is the
 // production value; DB_CONNECTION, when set, replaces the whole string (the demo and the tests use it).
+// A read server (a hot standby, a readable secondary) may take the calls that only read: named by
+// DB_READ_SERVER (and DB_READ_PORT) with the other parts of the primary's string, or whole by
+// DB_READ_CONNECTION; with neither every call goes to the primary.
 #include <QString>
 
 namespace keld {
@@ -24,12 +27,22 @@ struct DbSettings
     int loginTimeout = 5;  // DB_LOGIN_TIMEOUT: a connect, the sign-in to the server included
     int queryTimeout = 30; // DB_QUERY_TIMEOUT: the answer to one call
 
+    QString readConnection; // DB_READ_CONNECTION: the read server's whole connection string
+    QString readServer;     // DB_READ_SERVER: the read server's address, beside the primary's other parts
+    int readPort = 0;       // DB_READ_PORT: its port (DB_PORT when not set)
+    int readMaxLag = 30;    // DB_READ_MAX_LAG: seconds behind the primary at most (1 to 3600)
+
     // The settings as stored, read again only when the store changed since the last read (a change
     // that another program makes to the settings file is seen within a second).
     static DbSettings Load();
     QString ConnectionString() const;
+    // The read server's connection string; empty when there is none. DB_READ_SERVER applies to a
+    // string made of the parts; with DB_CONNECTION only DB_READ_CONNECTION names a read server.
+    QString ReadConnectionString() const;
+    bool HasReadServer() const { return !ReadConnectionString().isEmpty(); }
     // The password as it appears in the connection string, so diagnostics can hide it.
     QString Password() const;
+    QString ReadPassword() const;
 
 private:
     static DbSettings Read(QString* file);
