@@ -1,8 +1,9 @@
 #pragma once
-// The loading loop every list follows: one fetch row bound once, the procedure called, one record
-// per fetched row, and the report's rows replaced by them at once when every row was read.
-// Database failures are shown by CDbQuery; a list whose call failed keeps the rows it showed
-// before (a list cut short by a failure would read as the whole answer).
+// The loading loop every list follows: one fetch row bound once, the procedure called (by the
+// read server when one is set and may answer), one record per fetched row, and the report's rows
+// replaced by them at once when every row was read. Database failures are shown by CDbQuery; a
+// list whose call failed keeps the rows it showed before (a list cut short by a failure would read
+// as the whole answer).
 #include "db/CDbQuery.h"
 #include "grid/ReportControl.h"
 
@@ -27,8 +28,7 @@ int LoadRows(CReportControl* report, const QString& procedure,
     std::vector<std::unique_ptr<CReportRecord>> loaded;
     bool whole = false;
     {
-        CDbQuery query(procedure);
-        query.MarkReadOnly();
+        CDbQuery query(procedure, CDbQuery::Route::ReadServer);
         if (addArguments)
             addArguments(query);
         BindRow(row, query);

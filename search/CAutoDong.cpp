@@ -157,8 +157,7 @@ void CAutoDong::SearchCustomer(const QString& text)
     keld::ClearRow(row);
     bool failed = true;
     {
-        CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s);
-        query.MarkReadOnly();
+        CDbQuery query(u"xf_App_Partner_User_Search_PartnerWeb"_s, CDbQuery::Route::ReadServer);
         const keld::Shop& shop = keld::HostShop(this);
         query.AddInt(shop.nGroupId);
         query.AddInt(shop.nPartnerId);

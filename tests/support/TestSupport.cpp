@@ -133,6 +133,10 @@ RefDbAgent::Result runScript(const QStringList& args, const QByteArray& input, i
     const bool finished = p.waitForFinished(timeoutMs);
     return {finished ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
+QString standbyDir()
+{
+    return qEnvironmentVariable("KELD_REFDB_STANDBY_DIR");
+}
 QString run(const QStringList& args, const QByteArray& input = {})
 {
     const RefDbAgent::Result r = runScript(args, input, 60000);
@@ -140,14 +144,24 @@ QString run(const QStringList& args, const QByteArray& input = {})
         qFatal("refdb %s failed: %s", qPrintable(args.join(u' ')), r.err.constData());
     return QString::fromUtf8(r.out).trimmed();
 }
+// What the functions below do, on the cluster in folder.
+QString connectionOf(const QString& folder)
+{
+    QFile f(QDir(folder).filePath(QStringLiteral("connection.txt")));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("the cluster is not running (no %s)", qPrintable(f.fileName()));
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+QString psqlOn(const QString& folder, const QString& sql)
+{
+    return run({QStringLiteral("psql"), folder, QStringLiteral("-qAt"), QStringLiteral("-v"),
+                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql});
+}
 } // namespace
 
 QString ConnectionString()
 {
-    QFile f(QDir(dir()).filePath(QStringLiteral("connection.txt")));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("the reference database is not running (no %s)", qPrintable(f.fileName()));
-    return QString::fromUtf8(f.readAll()).trimmed();
+    return connectionOf(dir());
 }
 
 void UseInSettings()
@@ -167,8 +181,7 @@ void Reset()
 
 QString Psql(const QString& sql)
 {
-    return run({QStringLiteral("psql"), dir(), QStringLiteral("-qAt"), QStringLiteral("-v"),
-                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql});
+    return psqlOn(dir(), sql);
 }
 
 void Stop()
@@ -196,6 +209,50 @@ void AwaitServer()
         QThread::msleep(100);
     }
 }
+
+namespace Standby {
+
+QString ConnectionString()
+{
+    return connectionOf(standbyDir());
+}
+
+QString Psql(const QString& sql)
+{
+    return psqlOn(standbyDir(), sql);
+}
+
+void Stop()
+{
+    run({QStringLiteral("stop"), standbyDir()});
+}
+
+void Pause()
+{
+    run({QStringLiteral("pause"), standbyDir()});
+}
+
+void Start()
+{
+    run({QStringLiteral("resume"), standbyDir()});
+}
+
+bool AwaitCaughtUp()
+{
+    const QString written = RefDb::Psql(QStringLiteral("SELECT pg_current_wal_insert_lsn()"));
+    for (int i = 0; i < 300; ++i) {
+        const RefDbAgent::Result r =
+            runScript({QStringLiteral("psql"), standbyDir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
+                       QStringLiteral("SELECT pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(written)},
+                      {}, 10000);
+        if (r.status == 0 && r.out.trimmed() == "t")
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace Standby
 
 ServerGuard::~ServerGuard()
 {

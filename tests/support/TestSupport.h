@@ -81,6 +81,19 @@ void Start();
 // Waits (at most 30 s) until the server takes queries again (after a start it may be recovering).
 void AwaitServer();
 
+// The streaming hot standby of the reference database that the standby fixture started
+// (KELD_REFDB_STANDBY_DIR), for the tests of a read server.
+namespace Standby {
+QString ConnectionString();
+// Runs SQL as the superuser on the standby (pg_wal_replay_pause(), _resume()).
+QString Psql(const QString& sql);
+void Stop();
+void Pause(); // the server frozen, as RefDb::Pause
+void Start(); // from either
+// Waits (at most 30 s) until the standby has replayed everything the primary wrote so far.
+bool AwaitCaughtUp();
+} // namespace Standby
+
 // Brings the server back, taking queries, when it goes out of scope, whichever way the case that
 // stopped or froze it ends: a failed check leaves the case early, and the next case needs the
 // server for its fresh database. Make one before the fault.
