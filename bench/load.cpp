@@ -16,16 +16,24 @@
 //   bench_load [N] [--sign-in S] [--seconds S] [--pooling on|off]
 //                  (1,000 counters, sign-ins over 60 s, 120 s of steady work, pooling on)
 //
+// With KELD_BENCH_READ_CONNECTION set (bench/run load --standby) the lists and the customer search
+// go to that read server as the client sends them (CDbQuery::Route::ReadServer), each counter's
+// writes kept apart as in a program of its own.
+//
 // Prints the sign-in period's calls (p50 / p99 / max per procedure, then "sign-in p99: N ms"), the
-// steady work measured after the last sign-in (per procedure, and the errors), reconciles every
-// shop at the end, then "reconciliation errors: E" and last "ratio: X", the worst steady-state p99
-// over 250 ms.
+// steady work measured after the last sign-in (per procedure, and the errors), which server took
+// the steady work's calls and how much CPU each server used for it ("reads on the standby: P %"),
+// reconciles every shop at the end, then "reconciliation errors: E" and last "ratio: X", the worst
+// steady-state p99 over 250 ms. A list that missed what its counter had written before it (fewer
+// of today's orders than the counter saw before plus those it placed since; the same for its
+// transfers) counts as a reconciliation error.
 #include "BenchDatabase.h"
 #include "PoolingIni.h"
 #include "app/VersionQuery.h"
 #include "base/Message.h"
 #include "base/Settings.h"
 #include "db/CDbQuery.h"
+#include "db/ReadRoute.h"
 #include "db/TextLimits.h"
 
 #include <QCoreApplication>
@@ -48,6 +56,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -136,9 +145,11 @@ struct Tally
     std::vector<double> startAndSignIn;           // the version query and the sign-in together, per counter
     std::map<QString, int> shown;                 // the diagnostic boxes' texts, with the procedure
     int shop = 0;
-    long long pointsDone = 0; // transfers answered with code 1
-    int ordersPlaced = 0;     // order calls answered with code 1
-    int unknown = 0;          // writes whose outcome the counter could not learn
+    long long pointsDone = 0;      // transfers answered with code 1
+    int ordersPlaced = 0;          // order calls answered with code 1
+    int unknown = 0;               // writes whose outcome the counter could not learn
+    int missedOwnWrites = 0;       // lists that showed less than the counter had written before them
+    long long seriesCalls[2] = {}; // the calls of order series beyond their first (one timing each)
     std::vector<int> cancelled;
 };
 
@@ -181,6 +192,14 @@ private:
     void ReadList(const QString& procedure, int fromDay, bool withChoice);
     void Coupons();
     bool WriteCall(CDbQuery& q, Answer& a, bool withBalance);
+    // A list read whole: rows against what it must show at least.
+    void Saw(int rows, int& seen, int& owed)
+    {
+        if (rows < seen + owed)
+            ++m_tally.missedOwnWrites;
+        seen = rows;
+        owed = 0;
+    }
 
     int m_index;
     Clock::time_point m_start;
@@ -193,6 +212,9 @@ private:
     QString m_address;
     std::vector<int> m_customers;
     std::vector<int> m_received; // today's orders still received, from the last load
+    // What a list must show at least: the rows seen last (rows are never removed) and those the
+    // counter added since.
+    int m_ordersSeen = 0, m_ordersOwed = 0, m_transfersSeen = 0, m_transfersOwed = 0;
     Tally m_tally;
 };
 
@@ -262,8 +284,7 @@ bool Counter::StartAndSignIn()
 void Counter::TodaysOrders()
 {
     Timed(QStringLiteral("xf_Partner_TodayOrderGet_PartnerWeb"), [this] {
-        CDbQuery q(QStringLiteral("xf_Partner_TodayOrderGet_PartnerWeb"));
-        q.MarkReadOnly();
+        CDbQuery q(QStringLiteral("xf_Partner_TodayOrderGet_PartnerWeb"), CDbQuery::Route::ReadServer);
         q.AddInt(m_group);
         q.AddInt(m_shop);
         q.AddInt(255);
@@ -274,9 +295,15 @@ void Counter::TodaysOrders()
         if (!SQL_SUCCEEDED(q.Execute()))
             return false;
         m_received.clear();
-        while (SQL_SUCCEEDED(q.Fetch()))
+        int rows = 0;
+        SQLRETURN f = SQL_ERROR;
+        for (f = q.Fetch(); SQL_SUCCEEDED(f); f = q.Fetch()) {
+            ++rows;
             if (state >= 0 && state <= 2)
                 m_received.push_back(orderNo);
+        }
+        if (f == SQL_NO_DATA)
+            Saw(rows, m_ordersSeen, m_ordersOwed);
         return true;
     });
 }
@@ -303,6 +330,7 @@ bool Counter::WriteCall(CDbQuery& q, Answer& a, bool withBalance)
 int Counter::PlaceOrder()
 {
     const int calls = 1 + Pick(3);
+    m_tally.seriesCalls[m_shift.Steady() ? 1 : 0] += calls - 1;
     Timed(QStringLiteral("xf_App_Customer_OrderSet"), [this, calls] {
         CDbQuery q(QStringLiteral("xf_App_Customer_OrderSet"));
         if (!q.m_bConnected)
@@ -330,6 +358,7 @@ int Counter::PlaceOrder()
             if (a.code != 1)
                 return false;
             ++m_tally.ordersPlaced;
+            ++m_ordersOwed;
         }
         return true;
     });
@@ -362,8 +391,7 @@ void Counter::Transfer()
 {
     if (m_customers.empty()) {
         Timed(QStringLiteral("xf_App_Partner_User_Search_PartnerWeb"), [this] {
-            CDbQuery q(QStringLiteral("xf_App_Partner_User_Search_PartnerWeb"));
-            q.MarkReadOnly();
+            CDbQuery q(QStringLiteral("xf_App_Partner_User_Search_PartnerWeb"), CDbQuery::Route::ReadServer);
             q.AddInt(m_group);
             q.AddInt(m_shop);
             q.AddText(QStringLiteral("load%1_").arg(m_shop - 5000)); // the generated customers' IDs
@@ -392,17 +420,20 @@ void Counter::Transfer()
             ++m_tally.unknown;
             return false;
         }
-        if (a.code == 1)
+        if (a.code == 1) {
             m_tally.pointsDone += points;
+            ++m_transfersOwed;
+        }
         return true;
     });
+    // The payment pane lists the transfers again after each one.
+    ReadList(QStringLiteral("xf_Partner_MileageToCustomer_List_PartnerWeb"), -30, false);
 }
 
 void Counter::ReadList(const QString& procedure, int fromDay, bool withChoice)
 {
     Timed(procedure, [&] {
-        CDbQuery q(procedure);
-        q.MarkReadOnly();
+        CDbQuery q(procedure, CDbQuery::Route::ReadServer);
         q.AddInt(m_group);
         q.AddInt(m_shop);
         q.AddDate(oleDay(fromDay));
@@ -411,8 +442,12 @@ void Counter::ReadList(const QString& procedure, int fromDay, bool withChoice)
             q.AddInt(0);
         if (!SQL_SUCCEEDED(q.Execute()))
             return false;
-        while (SQL_SUCCEEDED(q.Fetch())) {
-        }
+        int rows = 0;
+        SQLRETURN f = SQL_ERROR;
+        for (f = q.Fetch(); SQL_SUCCEEDED(f); f = q.Fetch())
+            ++rows;
+        if (f == SQL_NO_DATA && procedure == u"xf_Partner_MileageToCustomer_List_PartnerWeb")
+            Saw(rows, m_transfersSeen, m_transfersOwed);
         return true;
     });
 }
@@ -420,8 +455,7 @@ void Counter::ReadList(const QString& procedure, int fromDay, bool withChoice)
 void Counter::Coupons()
 {
     Timed(QStringLiteral("xf_Partner_Coupon_List_Get_PartnerWeb"), [this] {
-        CDbQuery q(QStringLiteral("xf_Partner_Coupon_List_Get_PartnerWeb"));
-        q.MarkReadOnly();
+        CDbQuery q(QStringLiteral("xf_Partner_Coupon_List_Get_PartnerWeb"), CDbQuery::Route::ReadServer);
         q.AddInt(m_group);
         q.AddInt(m_shop);
         if (!SQL_SUCCEEDED(q.Execute()))
@@ -552,17 +586,15 @@ QString serverSessions()
                                 "AND usename <> 'postgres' AND backend_type = 'client backend'")});
 }
 
-// The memory of the server's processes, the postmaster's children (proportional set size, so the
-// shared buffers count once): "P processes, M MB". Linux and a readable /proc only.
-QString serverMemory()
+// The processes of the server whose cluster folder is dir: the postmaster and its children, each
+// with the fields of its /proc stat after the command name. Linux and a readable /proc only.
+std::vector<std::pair<QString, QList<QByteArray>>> serverProcesses(const QString& dir)
 {
-    QFile pidFile(
-        QDir(qEnvironmentVariable("KELD_REFDB_DIR")).filePath(QStringLiteral("data/postmaster.pid")));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
+    std::vector<std::pair<QString, QList<QByteArray>>> found;
+    QFile pidFile(QDir(dir).filePath(QStringLiteral("data/postmaster.pid")));
+    if (dir.isEmpty() || !pidFile.open(QIODevice::ReadOnly))
+        return found;
     const QByteArray postmaster = pidFile.readLine().trimmed();
-    long long kib = 0;
-    int processes = 0;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& pid : entries) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -570,8 +602,19 @@ QString serverMemory()
             continue;
         const QByteArray fields = stat.readAll();
         const QList<QByteArray> rest = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-        if (pid.toLatin1() != postmaster && (rest.size() < 2 || rest[1] != postmaster))
-            continue;
+        if (pid.toLatin1() == postmaster || (rest.size() >= 2 && rest[1] == postmaster))
+            found.emplace_back(pid, rest);
+    }
+    return found;
+}
+
+// The memory of the server's processes (proportional set size, so the shared buffers count once):
+// "P processes, M MB".
+QString serverMemory(const QString& dir)
+{
+    long long kib = 0;
+    int processes = 0;
+    for (const auto& [pid, fields] : serverProcesses(dir)) {
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
         if (!rollup.open(QIODevice::ReadOnly))
             continue;
@@ -580,7 +623,19 @@ QString serverMemory()
             if (line.startsWith("Pss:"))
                 kib += line.mid(4).trimmed().split(' ').value(0).toLongLong();
     }
-    return QStringLiteral("%1 processes, %2 MB").arg(processes).arg(kib / 1024);
+    return processes == 0 ? QStringLiteral("?")
+                          : QStringLiteral("%1 processes, %2 MB").arg(processes).arg(kib / 1024);
+}
+
+// The CPU time the server's processes have used, user and system, in seconds (of processes that
+// still run: the counters' sessions last the whole run).
+double serverCpuSeconds(const QString& dir)
+{
+    long long ticks = 0;
+    for (const auto& [pid, fields] : serverProcesses(dir))
+        if (fields.size() > 12)
+            ticks += fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    return double(ticks) / double(sysconf(_SC_CLK_TCK));
 }
 
 // A run with pooling off reads the driver manager's ini without its pooling entry.
@@ -644,6 +699,13 @@ int main(int argc, char** argv)
     if (!database.IsReady())
         return 2;
     keld::SetSettingValue(QStringLiteral("DB_POOLING"), pooling);
+    const QString readConnection = qEnvironmentVariable("KELD_BENCH_READ_CONNECTION");
+    if (!readConnection.isEmpty()) {
+        keld::SetSettingValue(QStringLiteral("DB_READ_CONNECTION"), readConnection);
+        keld::ReadRoute::KeepWritesPerThread();
+    }
+    const QString primaryDir = qEnvironmentVariable("KELD_REFDB_DIR");
+    const QString standbyDir = qEnvironmentVariable("KELD_REFDB_STANDBY_DIR");
     const int refreshSeconds = keld::OrderRefreshSeconds();
     // A connection or two per counter.
     rlimit files{};
@@ -655,9 +717,11 @@ int main(int argc, char** argv)
     const int firstOrder =
         psql({QStringLiteral("-c"), QStringLiteral("SELECT max(order_no) + 1 FROM keld.orders")}).toInt();
     std::printf("counters: %d (%d shops), pooling %s, sign-ins spread over %.0f s, then %d s of steady work; "
-                "today's list every %d s\n",
-                counters, shops, pooling ? "on (one pooled connection per counter)" : "off", signInSeconds,
-                seconds, refreshSeconds);
+                "today's list every %d s; %s\n",
+                counters, shops, pooling ? "on (one pooled connection per counter and server)" : "off",
+                signInSeconds, seconds, refreshSeconds,
+                readConnection.isEmpty() ? "every call on the one server"
+                                         : "the lists and the search on the standby when it may answer");
     std::printf("load average at the start: %s\n", qPrintable(loadAverage()));
     std::fflush(stdout);
 
@@ -676,9 +740,16 @@ int main(int argc, char** argv)
     shift.StartSteady();
     const QString loadAtSteady = loadAverage();
     const auto steadyStart = Clock::now();
+    keld::ReadRoute::TakeCounts();
+    const double primaryCpuAtStart = serverCpuSeconds(primaryDir),
+                 standbyCpuAtStart = serverCpuSeconds(standbyDir);
     std::this_thread::sleep_until(steadyStart + std::chrono::seconds(seconds));
+    const keld::ReadRoute::Counts reads = keld::ReadRoute::TakeCounts();
+    const double primaryCpu = serverCpuSeconds(primaryDir) - primaryCpuAtStart;
+    const double standbyCpu = serverCpuSeconds(standbyDir) - standbyCpuAtStart;
     const QString sessions = serverSessions();
-    const QString memory = serverMemory();
+    const QString memory = serverMemory(primaryDir);
+    const QString standbyMemory = serverMemory(standbyDir);
     const QString loadAtEnd = loadAverage();
     shift.Stop();
     for (auto& t : threads)
@@ -693,7 +764,8 @@ int main(int argc, char** argv)
     std::map<int, long long> pointsByShop;
     std::map<int, int> placedByShop;
     std::set<int> cancelled;
-    int unknown = 0, signedIn = 0;
+    int unknown = 0, signedIn = 0, missedOwnWrites = 0;
+    long long seriesCalls = 0;
     for (auto& c : all) {
         Tally& t = c->Result();
         for (int phase = 0; phase < 2; ++phase) {
@@ -712,6 +784,8 @@ int main(int argc, char** argv)
         }
         cancelled.insert(t.cancelled.begin(), t.cancelled.end());
         unknown += t.unknown;
+        missedOwnWrites += t.missedOwnWrites;
+        seriesCalls += t.seriesCalls[1];
     }
 
     size_t signInCalls = 0;
@@ -736,6 +810,27 @@ int main(int argc, char** argv)
     const auto [worstP99, errorCount] = printCalls(ms[1], errors[1], &calls);
     std::printf("calls: %zu, %.1f per second; errors: %d; outcomes unknown (whole run): %d\n", calls,
                 double(calls) / steadyElapsed, errorCount, unknown);
+    // Which server took the steady work's calls, and the CPU each used for it.
+    const long long readCalls = reads.onReadServer + reads.onPrimary;
+    const long long procedureCalls = static_cast<long long>(calls) + seriesCalls;
+    const long long onPrimary = procedureCalls - reads.onReadServer;
+    std::printf(
+        "procedure calls on the primary: %lld of %lld (%.1f %%); server CPU in the steady work: primary "
+        "%.1f s (%.1f %% of one core)",
+        onPrimary, procedureCalls, procedureCalls ? 100.0 * double(onPrimary) / double(procedureCalls) : 0.0,
+        primaryCpu, 100.0 * primaryCpu / steadyElapsed);
+    if (!standbyDir.isEmpty())
+        std::printf(", standby %.1f s (%.1f %% of one core; its memory: %s)", standbyCpu,
+                    100.0 * standbyCpu / steadyElapsed, qPrintable(standbyMemory));
+    std::printf("\n");
+    if (!readConnection.isEmpty()) {
+        std::printf(
+            "lists and searches: %lld, on the standby %lld, on the primary %lld (of them %lld sent to the "
+            "standby first, which failed)\n",
+            readCalls, reads.onReadServer, reads.onPrimary, reads.retriedOnPrimary);
+        std::printf("reads on the standby: %.1f %%\n",
+                    readCalls ? 100.0 * double(reads.onReadServer) / double(readCalls) : 0.0);
+    }
 
     if (!shown.empty()) {
         std::printf("diagnostic boxes (whole run), the first %d kinds:\n", kShownKinds);
@@ -788,6 +883,8 @@ int main(int argc, char** argv)
         reconciliationErrors += p.toInt();
     if (parts.size() != 3)
         ++reconciliationErrors;
+    std::printf("  lists that missed what their counter had written before them: %d\n", missedOwnWrites);
+    reconciliationErrors += missedOwnWrites;
     std::printf("reconciliation errors: %d\n", reconciliationErrors);
     std::printf("ratio: %.3f\n", worstP99 / kGoalMs);
     return 0;
