@@ -282,6 +282,12 @@ QString CDbQuery::ShownCallText() const
     return m_strShown;
 }
 
+void CDbQuery::dropLost(SQLHDBC dbc)
+{
+    if (const SQLHDBC freed = keld::DropLostConnection(dbc))
+        keld::GiveBackConnectionHandle(freed);
+}
+
 BOOL CDbQuery::Connect()
 {
     if (m_route == Route::ReadServer && connectToReadServer())
@@ -368,7 +374,7 @@ BOOL CDbQuery::connect(bool probeFirst, bool toReadServer)
             hDbc, settings.queryTimeout, settings.loginTimeout, probeFirst || attempt > 1);
         if (liveness == keld::Liveness::Alive)
             break;
-        keld::DropLostConnection(hDbc);
+        dropLost(hDbc);
         hDbc = SQL_NULL_HDBC;
         if (liveness == keld::Liveness::Silent) { // its connection was cut
             if (!toReadServer)
@@ -538,7 +544,7 @@ void CDbQuery::copyBindings(SQLHSTMT from)
 void CDbQuery::releaseConnection(SQLHDBC dbc, bool lost) const
 {
     if (lost) {
-        keld::DropLostConnection(dbc);
+        dropLost(dbc);
     } else {
         keld::NoteReleased(dbc, m_nQueryTimeout);
         SQLDisconnect(dbc);

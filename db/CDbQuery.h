@@ -113,6 +113,8 @@ private:
     void releaseConnection(SQLHDBC dbc, bool lost) const;
     // After a write: where the reads that follow it may be answered (db/ReadRoute.h).
     void noteWriteDone();
+    // Takes a connection found lost out of use; a handle that is free again goes back to the stock.
+    static void dropLost(SQLHDBC dbc);
     void reportConnect();
     void reportStatement(int maxRecords, bool fetch);
     // The box of a call the server left unanswered for that many seconds, after prefix.

@@ -1,6 +1,5 @@
 #include "db/ConnectionPool.h"
 
-#include "db/CallHandles.h"
 #include "db/WaitLimit.h"
 
 #include <sqlext.h>
@@ -82,13 +81,10 @@ bool DriverKnowsDead(SQLHDBC dbc)
            dead == SQL_CD_TRUE;
 }
 
-// Disconnects a lost connection and gives its handle back; false when the driver manager refuses.
+// Disconnects a lost connection; false when the driver manager refuses.
 bool Disconnect(SQLHDBC dbc)
 {
-    if (!SQL_SUCCEEDED(SQLDisconnect(dbc)))
-        return false;
-    GiveBackConnectionHandle(dbc);
-    return true;
+    return SQL_SUCCEEDED(SQLDisconnect(dbc));
 }
 
 } // namespace
@@ -137,12 +133,12 @@ Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool fo
     return liveness;
 }
 
-void DropLostConnection(SQLHDBC dbc)
+SQLHDBC DropLostConnection(SQLHDBC dbc)
 {
     // A new connection may come to have the same driver handle.
     Forget(DriverHandle(dbc));
     if (DriverKnowsDead(dbc) && Disconnect(dbc))
-        return;
+        return dbc;
     SQLHDBC oldest = SQL_NULL_HDBC;
     {
         Kept& kept = TheKept();
@@ -157,7 +153,9 @@ void DropLostConnection(SQLHDBC dbc)
         Kept& kept = TheKept();
         std::lock_guard lock(kept.mutex);
         kept.connections.push_front(oldest); // still connected: it cannot be used again, nor freed
+        return SQL_NULL_HDBC;
     }
+    return oldest;
 }
 
 void NoteReleased(SQLHDBC dbc, int queryTimeout)

@@ -36,11 +36,11 @@ Liveness CheckConnection(SQLHDBC dbc, int queryTimeout, int waitSeconds, bool fo
 // Takes a connection found lost out of use and frees what it holds. One whose driver knows it is
 // dead (SQL_ATTR_CONNECTION_DEAD) is disconnected: the pool asks that of every connection it
 // meets before it hands one out and closes a dead one (unixODBC 2.3.11's search of its pool; the
-// Windows driver manager does the same), and the handle goes back to the stock. One the driver
-// still takes for alive must not go back to the pool, which would hand it out again: at most
-// kKeptLost of them are kept, connected; beyond that the oldest goes back all the same, where a
-// connect that meets it tries it first and finds it dead.
-void DropLostConnection(SQLHDBC dbc);
+// Windows driver manager does the same). One the driver still takes for alive must not go back to
+// the pool, which would hand it out again: at most kKeptLost of them are kept, connected; beyond
+// that the oldest goes back all the same, where a connect that meets it tries it first and finds it
+// dead. Returns the handle that is now disconnected, for the stock of handles, or null.
+[[nodiscard]] SQLHDBC DropLostConnection(SQLHDBC dbc);
 constexpr int kKeptLost = 8;
 
 // Notes that the connection goes back to the pool now, after a call with that query timeout.
