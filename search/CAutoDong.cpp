@@ -62,13 +62,17 @@ QWidget* CAutoDong::Owner() const
 
 void CAutoDong::Create(QWidget* parentPane)
 {
-    setParent(parentPane,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The keys stay in the edit the picker shows under: a click on a row neither activates the
+    // picker nor takes the focus, so the edit's window keeps both, and an input method keeps
+    // composing where the clerk types.
+    setParent(parentPane, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     keld::BuildTemplate(template135(), this, [this](const keld::ControlSpec&, QWidget* host) {
         m_wndReport = new CReportControl(host);
         return m_wndReport;
     });
+    m_wndReport->setFocusPolicy(Qt::NoFocus);
     m_wndReport->installEventFilter(this);
     m_wndReport->viewport()->installEventFilter(this);
     m_notice = new QLabel(this);
