@@ -10,6 +10,7 @@
 #include "ui/BitmapButton.h"
 #include "ui/ButtonKeys.h"
 #include "ui/DialogTemplate.h"
+#include "ui/ImeGuard.h"
 #include "ui/KeyEvents.h"
 #include "ui/SectionPane.h"
 #include "ui/Theme.h"
@@ -84,6 +85,7 @@ const QString kPasswordLeftText =
 CChildLogin::CChildLogin(QWidget* mainWindow)
     : QWidget(mainWindow), m_store(PlatformSecretStore(u"CKELDApp"_s))
 {
+    InstallImeGuard();
     OnInitDialog();
 }
 

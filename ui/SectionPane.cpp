@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "ui/ButtonKeys.h"
+#include "ui/ImeGuard.h"
 
 #include <QKeyEvent>
 
@@ -9,6 +10,7 @@ namespace keld {
 
 SectionPane::SectionPane(QWidget* parent) : QWidget(parent)
 {
+    InstallImeGuard();
     InstallMainActionKey(this, [this] { return MainAction(); });
 }
 
