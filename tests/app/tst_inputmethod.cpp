@@ -6,7 +6,9 @@
 // after a pick the same late copy comes for a field whose text the pick replaced. The searches and
 // the stored texts hold each syllable once, in its field; the keys stay where the clerk types.
 #include "grid/ReportControl.h"
+#include "order/OrderTemplate.h"
 #include "pay/CChildPay.h"
+#include "pay/PayTemplate.h"
 #include "search/CAutoDong.h"
 #include "support/WindowFixture.h"
 #include "support/WindowKeys.h"
@@ -31,13 +33,6 @@ const QByteArray kBujeon = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><result>"
                            "<item><title>부산 부산진구 부전동 168-1</title><localName_3>부전동</localName_3>"
                            "<lng>129.0626</lng><lat>35.1876</lat></item></result>";
 
-constexpr int kDeparture = 1032;
-constexpr int kDestination = 1033;
-constexpr int kPhone = 1034;
-constexpr int kMemo = 1035;
-constexpr int kLookup = 1018;
-constexpr int kAmount = 1022;
-
 // What the input method sends to the object with the focus.
 void composing(const QString& syllable)
 {
@@ -56,14 +51,6 @@ void echoed(const QString& syllable)
     QInputMethodEvent cleared;
     QCoreApplication::sendEvent(QGuiApplication::focusObject(), &cleared);
     committed(syllable);
-}
-
-QByteArray query(const QString& text)
-{
-    QByteArray q;
-    for (const char byte : text.toUtf8())
-        q += QByteArray::number(quint8(byte), 16).rightJustified(2, '0').prepend('%');
-    return "q=" + q + ' ';
 }
 
 // Remembers the last composing syllable each field was told to show.
@@ -97,26 +84,26 @@ private Q_SLOTS:
     void keysAfterTheSyllable()
     {
         QWidget* order = open(kSectionOrder);
-        field(order, kDeparture)->clear();
-        field(order, kDeparture)->setFocus();
+        field(order, order::kEditStart)->clear();
+        field(order, order::kEditStart)->setFocus();
         type(u"부전"_s);
         composing(u"동"_s);
         committed(u"동"_s);
         PressKey(Qt::Key_Return);
         QTRY_COMPARE(m_fx->geo.requestLines().size(), 1);
-        QVERIFY2(m_fx->geo.requestLines().first().contains(query(u"부전동"_s)),
+        QVERIFY2(m_fx->geo.requestLines().first().contains(GeoTestServer::queryOf(u"부전동"_s)),
                  m_fx->geo.requestLines().first().constData());
         QTRY_VERIFY(pickerShows());
         PressKey(Qt::Key_Escape);
 
-        field(order, kMemo)->setFocus();
+        field(order, order::kEditMemo)->setFocus();
         type(u"뒷"_s);
         composing(u"문"_s);
         committed(u"문"_s);
         PressKey(Qt::Key_Tab);
-        QCOMPARE(field(order, kMemo)->text(), u"뒷문"_s);
-        field(order, kMemo)->setFocus();
-        field(order, kMemo)->end(false);
+        QCOMPARE(field(order, order::kEditMemo)->text(), u"뒷문"_s);
+        field(order, order::kEditMemo)->setFocus();
+        field(order, order::kEditMemo)->end(false);
         composing(u"앞"_s);
         committed(u"앞"_s);
         PressKey(Qt::Key_Return, Qt::ControlModifier);
@@ -131,19 +118,19 @@ private Q_SLOTS:
     void clickIntoAnotherField()
     {
         QWidget* order = open(kSectionOrder);
-        field(order, kMemo)->setFocus();
+        field(order, order::kEditMemo)->setFocus();
         type(u"뒷"_s);
         composing(u"문"_s);
         committed(u"문"_s); // Qt, as the focus leaves
-        click(field(order, kPhone));
-        QCOMPARE(QApplication::focusWidget(), field(order, kPhone));
+        click(field(order, order::kEditPhone));
+        QCOMPARE(QApplication::focusWidget(), field(order, order::kEditPhone));
         echoed(u"문"_s);
-        QCOMPARE(field(order, kMemo)->text(), u"뒷문"_s);
-        QCOMPARE(field(order, kPhone)->text(), u"051-808-1234"_s);
+        QCOMPARE(field(order, order::kEditMemo)->text(), u"뒷문"_s);
+        QCOMPARE(field(order, order::kEditPhone)->text(), u"051-808-1234"_s);
         // The same syllable typed again in the new field is the clerk's.
         composing(u"문"_s);
         committed(u"문"_s);
-        QCOMPARE(field(order, kPhone)->text(), u"051-808-1234문"_s);
+        QCOMPARE(field(order, order::kEditPhone)->text(), u"051-808-1234문"_s);
     }
 
     // A click on a picker row while a syllable composes: the pick replaces the field's text, the
@@ -156,10 +143,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("next");
         QTest::addColumn<QString>("picked");
-        QTest::newRow("order: destination")
-            << int(kSectionOrder) << kDestination << u"부전"_s << kMemo << u"부산 부산진구 부전동 503-15"_s;
-        QTest::newRow("payment: customer lookup")
-            << int(kSectionPay) << kLookup << u"baek"_s << kAmount << u"baeksw"_s;
+        QTest::newRow("order: destination") << int(kSectionOrder) << int(order::kEditDest) << u"부전"_s
+                                            << int(order::kEditMemo) << u"부산 부산진구 부전동 503-15"_s;
+        QTest::newRow("payment: customer lookup") << int(kSectionPay) << int(pay::kEditCustomer) << u"baek"_s
+                                                  << int(pay::kEditAmount) << u"baeksw"_s;
     }
     void clickOnThePicker()
     {

@@ -35,6 +35,14 @@ void GeoTestServer::setAnswer(Mode mode, const QByteArray& bytes)
     m_bytes = bytes;
 }
 
+QByteArray GeoTestServer::queryOf(const QString& text)
+{
+    QByteArray q = "q=";
+    for (const char byte : text.toUtf8())
+        q += '%' + QByteArray::number(quint8(byte), 16).rightJustified(2, '0');
+    return q + ' ';
+}
+
 QByteArray GeoTestServer::okHead(qint64 contentLength)
 {
     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: close\r\n";

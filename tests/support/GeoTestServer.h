@@ -37,6 +37,9 @@ public:
     // A 200 answer with Content-Length and the XML as body.
     void setXml(const QByteArray& xml);
     static QByteArray okHead(qint64 contentLength = -1);
+    // The query of a search for text as a request line carries it: "q=%eb%b6%80 " (every byte
+    // escaped, lower case, up to the blank before the protocol).
+    static QByteArray queryOf(const QString& text);
 
     // Runs whenever a whole request has arrived, before it is answered: the client is waiting then.
     void setOnRequest(std::function<void()> onRequest) { m_onRequest = std::move(onRequest); }
