@@ -139,9 +139,10 @@ void ListPane::placeList()
         return;
     QRect list = ListRect(size());
     if (m_listNotice && !m_listNotice->isHidden()) {
+        // Above the rows, where the clerk reads them; the list gives it the room.
         const int height = m_listNotice->sizeHint().height();
-        m_listNotice->setGeometry(list.left(), list.bottom() + 1 - height, list.width(), height);
-        list.setBottom(list.bottom() - height);
+        m_listNotice->setGeometry(list.left(), list.top(), list.width(), height);
+        list.setTop(list.top() + height);
     }
     m_wndReport->setGeometry(list);
     m_wndReport->update();

@@ -4,7 +4,7 @@
 // the template has them, a date range of two pickers (1008 the first day, 1009 the last) that both
 // start at today; F9 presses the search button. The report keeps to the pane's list rectangle on every
 // resize, and the pane has the program's colours. A load that fails keeps the rows the list showed
-// and says so on a line under them; the next load that succeeds takes the line away. A date range
+// and says so on a line above them; the next load that succeeds takes the line away. A date range
 // whose first day comes after its last is turned round before it is sent, and shows so.
 #include "grid/ReportSetup.h"
 #include "grid/RowLoad.h"
@@ -40,7 +40,7 @@ public:
 
     // The first day of the date range; the list itself in a pane without one.
     QWidget* SearchField() const override;
-    // The line under the list after a load that failed ("조회하지 못했습니다. …"); empty otherwise.
+    // The line above the list after a load that failed ("조회하지 못했습니다. …"); empty otherwise.
     QString ListNotice() const;
     // The search button: a list pane's main action is to load its list.
     QAbstractButton* MainAction() const override;
@@ -82,7 +82,7 @@ protected:
         ShowLoadResult(complete);
         return loaded;
     }
-    // After a load: the line under the list says whether it failed (and so shows older rows).
+    // After a load: the line above the list says whether it failed (and so shows older rows).
     void ShowLoadResult(bool complete);
     // A first day after the last day swaps them in the pickers.
     void OrderDateRange();

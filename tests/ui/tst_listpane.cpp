@@ -274,10 +274,12 @@ void TestListPaneKit::failedCallKeepsTheListAndSaysSo()
     if (loadedBefore)
         QCOMPARE(ColumnTexts(m_pane->m_wndReport, 2), (QStringList{u"하나"_s, QString(), u"셋"_s}));
     QCOMPARE(m_pane->ListNotice(), notice);
-    // The line sits under the list, which gives it the room.
+    // The line sits above the rows, and the list gives it the room.
     const QWidget* line = m_pane->findChild<QWidget*>(u"listNotice"_s);
     QVERIFY(line && line->isVisible());
-    QCOMPARE(line->geometry().top(), m_pane->m_wndReport->geometry().bottom() + 1);
+    QCOMPARE(line->geometry().top(), 80);
+    QCOMPARE(m_pane->m_wndReport->geometry().top(), line->geometry().bottom() + 1);
+    QCOMPARE(m_pane->m_wndReport->geometry().bottom(), 499);
 
     RefDb::Psql(u"ALTER FUNCTION public.xf_test_list_away(integer, integer, integer, integer) RENAME TO "
                 "xf_test_list"_s);
