@@ -4,6 +4,7 @@
 # mode, all with a throwaway home, so the user's own settings and input method are never touched.
 # Skips (77) where ibus, its Hangul engine, Xvfb or xdotool are not installed.
 #   hangul-ime.sh TEST_PROGRAM
+#   KELD_TEST_WM=openbox   with a window manager on the display
 set -euo pipefail
 program=$1
 for tool in Xvfb xdotool dbus-run-session ibus-daemon ibus gsettings; do
@@ -28,6 +29,11 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=:$(cat "$work/display")
+if [ -n "${KELD_TEST_WM:-}" ]; then
+    "$KELD_TEST_WM" >"$work/wm.log" 2>&1 &
+    pids+=($!)
+    sleep 1
+fi
 gsettings set org.freedesktop.ibus.engine.hangul initial-input-mode 'hangul'
 ibus-daemon --panel disable --replace >"$work/ibus.log" 2>&1 &
 pids+=($!)
