@@ -1,12 +1,11 @@
-# keld_version_resource(target VERSION a.b.c.d DESCRIPTION text [ICON file.ico]): gives a Windows
-# program its version resource (product and file version a.b.c.d) and, with ICON, its icon: the
-# first icon of a program is what Explorer, the Start menu, "Apps" and the taskbar show, and Qt
-# gives the program's windows the one named IDI_ICON1. Does nothing elsewhere.
+# keld_version_resource(target VERSION a.b.c.d DESCRIPTION text [ICON file.ico]): gives a program its
+# product version (a.b.c.d). On Windows: the version resource (product and file version, the
+# description) and, with ICON, its icon: the first icon of a program is what Explorer, the Start
+# menu, "Apps" and the taskbar show, and Qt gives the program's windows the one named IDI_ICON1.
+# Elsewhere: an ELF note (section ".note.keld.version", name "KELD", type 1, four little-endian
+# 16-bit numbers; see update/ProductVersion.h).
 function(keld_version_resource target)
     cmake_parse_arguments(R "" "VERSION;DESCRIPTION;ICON" "" ${ARGN})
-    if(NOT WIN32)
-        return()
-    endif()
     string(REPLACE "." ";" _parts "${R_VERSION}")
     list(LENGTH _parts _n)
     if(NOT _n EQUAL 4)
@@ -16,6 +15,12 @@ function(keld_version_resource target)
     list(GET _parts 1 _v1)
     list(GET _parts 2 _v2)
     list(GET _parts 3 _v3)
+    if(NOT WIN32)
+        set(_note "${CMAKE_CURRENT_BINARY_DIR}/${target}_version_note.cpp")
+        configure_file("${PROJECT_SOURCE_DIR}/cmake/version-note.cpp.in" "${_note}" @ONLY)
+        target_sources(${target} PRIVATE "${_note}")
+        return()
+    endif()
     set(_version "${R_VERSION}")
     set(_description "${R_DESCRIPTION}")
     get_target_property(_name ${target} OUTPUT_NAME)

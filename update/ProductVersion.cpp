@@ -234,31 +234,50 @@ std::optional<ProductVersion> ElfProductVersion(QByteArrayView file)
     return std::nullopt;
 }
 
+std::optional<ProductVersion> FileProductVersion(QByteArrayView file)
+{
+    if (auto v = PeProductVersion(file))
+        return v;
+    return ElfProductVersion(file);
+}
+
 QString FormatProductVersion(const ProductVersion& v)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
 }
 
-std::optional<QString> ReadProductVersion(const QString& path)
+std::optional<ProductVersion> FileProductVersionAt(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
         return std::nullopt;
-    const uchar* mapped = f.map(0, f.size());
-    QByteArray copy;
-    QByteArrayView bytes;
-    if (mapped) {
-        bytes = QByteArrayView(reinterpret_cast<const char*>(mapped), f.size());
-    } else {
-        copy = f.readAll();
-        bytes = copy;
-    }
-    std::optional<ProductVersion> v = PeProductVersion(bytes);
-    if (!v)
-        v = ElfProductVersion(bytes);
+    if (const uchar* mapped = f.map(0, f.size()))
+        return FileProductVersion(QByteArrayView(reinterpret_cast<const char*>(mapped), f.size()));
+    return FileProductVersion(f.readAll());
+}
+
+std::optional<QString> ReadProductVersion(const QString& path)
+{
+    const std::optional<ProductVersion> v = FileProductVersionAt(path);
     if (!v)
         return std::nullopt;
     return FormatProductVersion(*v);
+}
+
+std::optional<int> ProgramNumber(const ProductVersion& v)
+{
+    if (v[1] > 9 || v[2] > 9)
+        return std::nullopt;
+    const int number = v[0] * 100 + v[1] * 10 + v[2];
+    if (number > 32767)
+        return std::nullopt;
+    return number;
+}
+
+bool OwnVersionAgrees(QByteArrayView file, int number)
+{
+    const std::optional<ProductVersion> v = FileProductVersion(file);
+    return !v || ProgramNumber(*v) == number;
 }
 
 } // namespace keld::update

@@ -205,6 +205,8 @@ private Q_SLOTS:
     void elf_data();
     void elf();
     void fromFile();
+    void programNumber_data();
+    void programNumber();
 #ifdef Q_OS_WIN
     void clientAsWindowsReadsIt();
 #endif
@@ -294,10 +296,34 @@ void TestProductVersion::fromFile()
     // resource).
     QCOMPARE(ReadProductVersion(QCoreApplication::applicationFilePath()), std::nullopt);
 #ifdef KELD_UPDATER_PATH
-    // The project's own updater carries the version it was built with.
+    // The project's own updater and client carry the versions they were built with.
     QCOMPARE(ReadProductVersion(QStringLiteral(KELD_UPDATER_PATH)),
              std::optional<QString>(QStringLiteral(KELD_UPDATER_VERSION)));
+    QCOMPARE(ReadProductVersion(QStringLiteral(KELD_CLIENT_PATH)),
+             std::optional<QString>(QStringLiteral(KELD_CLIENT_VERSION)));
 #endif
+}
+
+void TestProductVersion::programNumber_data()
+{
+    // Whether a program file may be installed as version 107, by what it carries of its own.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("agrees");
+    QTest::newRow("ELF 1.0.7.0") << makeElf({1, 0, 7, 0}, true) << true;
+    QTest::newRow("PE 1.0.7.12: the build number is the build's")
+        << makePe({.productVersion = {1, 0, 7, 12}}) << true;
+    QTest::newRow("ELF 1.0.6.0") << makeElf({1, 0, 6, 0}, true) << false;
+    QTest::newRow("PE 1.7.0.0") << makePe({.productVersion = {1, 7, 0, 0}}) << false;
+    QTest::newRow("two-digit part: no number") << makeElf({1, 0, 17, 0}, true) << false;
+    QTest::newRow("ELF without a note") << makeElf({1, 0, 6, 0}, true, "ABCD") << true;
+    QTest::newRow("not a program") << QByteArray("#!/bin/sh\n") << true;
+}
+
+void TestProductVersion::programNumber()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, agrees);
+    QCOMPARE(OwnVersionAgrees(file, 107), agrees);
 }
 
 #ifdef Q_OS_WIN
