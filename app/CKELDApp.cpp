@@ -5,7 +5,11 @@
 #include "base/Settings.h"
 #include "res/Resources.h"
 #include "update/CDlgUpdate.h"
+#include "update/UpdateMessages.h"
+#include "update/UpdateState.h"
 
+#include <QDir>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -128,40 +132,63 @@ bool CKELDApp::RunVersionGate()
     keld::VersionCheck check(ClockToSync());
     m_pMainWindow = std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::AheadOfVersion);
     m_instance->Listen(&CKELDApp::RaiseMainWindow);
+    GiveCameUpSign();
 
     const keld::VersionInfo info = check.Result();
     const int version = TakeVersion(info);
     const keld::StartBranch branch = keld::ChooseStartBranch(version);
-    if (branch != keld::StartBranch::MainWindow)
-        m_pMainWindow.reset();
     switch (branch) {
     case keld::StartBranch::Exit:
+        m_pMainWindow.reset();
         // A PC without its database set-up has just been told what is missing: one box is enough.
         if (!info.setupMissing)
             keld::AppMessage(u"프로그램을 종료 합니다."_s);
         return false;
-    case keld::StartBranch::Update:
-        RunUpdate(version);
-        return true;
-    case keld::StartBranch::MainWindow:
-        RunMainWindow();
-        m_pMainWindow.reset();
-        return false;
+    case keld::StartBranch::Update: {
+        const keld::update::HoldBack hold = keld::update::HoldBackUpdate(version);
+        if (hold == keld::update::HoldBack::None) {
+            m_pMainWindow.reset();
+            RunUpdate(version);
+            return true;
+        }
+        // This PC keeps its own version for now: the counter works on, and the clerk hears why once.
+        if (keld::update::TellOnce(version))
+            m_strNotice = keld::update::msg::RunsOwnVersion(keld::VersionLabel(version),
+                                                            keld::VersionLabel(keld::kOwnVersion),
+                                                            hold == keld::update::HoldBack::Failed);
+        break;
     }
+    case keld::StartBranch::MainWindow:
+        keld::update::ForgetUpdates();
+        break;
+    }
+    RunMainWindow();
+    m_pMainWindow.reset();
     return false;
+}
+
+void CKELDApp::GiveCameUpSign()
+{
+    keld::update::GiveCameUpSign(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()),
+                                 keld::kOwnVersion);
 }
 
 std::unique_ptr<CKELDDlg> CKELDApp::TakeMainWindow()
 {
+    // The label shows the version that runs, also when the database names another one.
     if (!m_pMainWindow)
-        return std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::Whole, m_nVersion);
-    m_pMainWindow->CompleteBuild(m_nVersion);
+        return std::make_unique<CKELDDlg>(m_session, CKELDDlg::Build::Whole, keld::kOwnVersion);
+    m_pMainWindow->CompleteBuild(keld::kOwnVersion);
     return std::move(m_pMainWindow);
 }
 
 void CKELDApp::RunMainWindow()
 {
-    TakeMainWindow()->exec();
+    const std::unique_ptr<CKELDDlg> window = TakeMainWindow();
+    if (!m_strNotice.isEmpty())
+        QTimer::singleShot(0, window.get(),
+                           [text = std::exchange(m_strNotice, {})] { keld::AppMessage(text); });
+    window->exec();
 }
 
 void CKELDApp::RunUpdate(int version)

@@ -64,15 +64,20 @@ public:
     int m_nVersion = 0;
 
 protected:
-    // The two modal windows of the version gate; tests replace them.
+    // The two modal windows of the version gate; tests replace them. The main window opens also
+    // while the database names another version that this PC holds back (update/UpdateState.h),
+    // with m_strNotice, when set, shown over it once.
     virtual void RunMainWindow();
     virtual void RunUpdate(int version);
+    QString m_strNotice;
     // The main window start-up built, completed, while the version query ran (a new one when
     // there is none).
     std::unique_ptr<CKELDDlg> TakeMainWindow();
 
 private:
     int TakeVersion(const keld::VersionInfo& info);
+    // Tells an updater that waits for this program that it came up (its main window is built).
+    static void GiveCameUpSign();
     // Copies the session into the fields above.
     void MirrorSession();
     // The clock the version query sets: none when the "SyncClock" setting is off.

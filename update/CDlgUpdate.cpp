@@ -7,6 +7,7 @@
 #include "update/UpdateMessages.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateState.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,6 +127,17 @@ bool CDlgUpdate::DownloadFile(quint16 kind, const QString& path, int version)
     if (kind == kKindUpdater)
         job.permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                           QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (kind == kKindProgram)
+        job.accept = [version](const QString& downloaded) {
+            // A program that names its own version must be the version it is installed as.
+            const auto own = FileProductVersionAt(downloaded);
+            if (!own || ProgramNumber(*own) == version)
+                return true;
+            AppMessage(msg::VersionDisagrees(
+                FormatProductVersion(*own),
+                u"%1.%2.%3"_s.arg(version / 100).arg(version / 10 % 10).arg(version % 10)));
+            return false;
+        };
     DownloadHooks hooks;
     hooks.progress = [this](int percent) { m_wndProgress->setValue(percent); };
     hooks.pump = [] { QCoreApplication::processEvents(); };
@@ -149,7 +161,13 @@ int CDlgUpdate::RunUpdate()
         return 0;
     }
 
-    const QString target = DownloadTargetPath(ModuleFileName());
+    const QString program = ModuleFileName();
+    const QString target = DownloadTargetPath(program);
+    // Every download of the program counts, so that nothing can fetch one version without end.
+    if (!RecordDownload(m_nTargetVersion)) {
+        AppMessage(msg::HandOffFailed());
+        return 0;
+    }
     if (!DownloadFile(kKindProgram, target, m_nTargetVersion)) {
         AppMessage(msg::ServerUnreachableSequence());
         return 0;
@@ -162,11 +180,22 @@ int CDlgUpdate::RunUpdate()
     }
     ini.write(HandOffContent(target));
     ini.close();
+    // What zrup.ini cannot say: the program it replaces and the version checked.
+    if (!WriteHandOff({program, m_nTargetVersion})) {
+        ini.remove();
+        AppMessage(msg::HandOffFailed());
+        return 0;
+    }
 
     // An updater that cannot start would leave the clerk with a program that vanished and no word.
     if (!StartUpdater(updater)) {
-        ini.remove(); // no hand-off is pending
-        AppMessage(msg::HandOffFailed());
+        // Nothing of the update is kept: the next start fetches the updater again.
+        ini.remove();
+        ClearHandOff();
+        for (const QString& file : {target, updater})
+            for (const QString& path : {file, SignaturePath(file)})
+                QFile::remove(path);
+        AppMessage(msg::UpdaterNotStarted());
         return 0;
     }
     return 1;

@@ -1,7 +1,10 @@
 #pragma once
 // The update dialog: half a second after it opens it fetches the updater (unless the one in the
 // cache folder is current and, with checking on, still carries its good signature), fetches the new
-// program file beside the running program, writes "zrup.ini", starts the updater and closes.
+// program file beside the running program (each download counted; a file that carries another
+// version of its own than the one to install is dropped), writes "zrup.ini" and the hand-off
+// (update/UpdateState.h), starts the updater and closes. An updater that cannot be started is told
+// to the clerk, and nothing of the update stays.
 #include "ui/DialogTemplate.h"
 
 #include <QDialog>

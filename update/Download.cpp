@@ -194,10 +194,15 @@ bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
         }
     } cleanup{downloaded};
 
+    std::optional<QByteArray> signature;
     if (job.verify) {
-        const auto signature = fetchAndCheckSignature(job, downloaded, hash);
+        signature = fetchAndCheckSignature(job, downloaded, hash);
         if (!signature)
             return false;
+    }
+    if (job.accept && !job.accept(downloaded))
+        return false;
+    if (signature) {
         QSaveFile kept(SignaturePath(job.path));
         if (!kept.open(QIODevice::WriteOnly) || kept.write(*signature) != signature->size() ||
             !kept.commit()) {

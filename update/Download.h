@@ -27,6 +27,9 @@ struct DownloadJob
     int rateWindowMs = 30000;
     // The file's permissions when it takes its name; none: as created (owner read and write).
     QFileDevice::Permissions permissions;
+    // A last look at the complete (and, with checking on, verified) file before it takes its name;
+    // false, after its own message, drops it.
+    std::function<bool(const QString& downloaded)> accept;
 };
 
 struct DownloadHooks

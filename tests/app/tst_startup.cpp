@@ -7,7 +7,11 @@
 #include "session/Session.h"
 #include "support/TestSupport.h"
 #include "ui/DialogTemplate.h"
+#include "update/UpdateMessages.h"
+#include "update/UpdateState.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +35,7 @@ public:
     QStringList branches;
     QString shownVersion; // the main window's version label and ID field, as it would open
     QString shownId;
+    QString notice; // what would be shown over it
 
 protected:
     void RunMainWindow() override
@@ -39,6 +44,7 @@ protected:
         const std::unique_ptr<CKELDDlg> window = TakeMainWindow();
         shownVersion = Control<QLabel>(window.get(), 1049)->text();
         shownId = Control<QLineEdit>(window->LoginPane(), 1013)->text();
+        notice = std::exchange(m_strNotice, {});
     }
     void RunUpdate(int version) override { branches << u"update %1"_s.arg(version); }
 };
@@ -61,6 +67,9 @@ private Q_SLOTS:
     void serverDown();
     void missingSetupToldOnce_data();
     void missingSetupToldOnce();
+    void heldBack_data();
+    void heldBack();
+    void givesTheSignOnceTheWindowIsBuilt();
     void windowWaitsForVersion_data();
     void windowWaitsForVersion();
     void clockSetFromServerTime();
@@ -91,6 +100,7 @@ void TestStartup::init()
     app()->branches.clear();
     app()->shownVersion.clear();
     app()->shownId.clear();
+    app()->notice.clear();
     app()->m_nVersion = 0;
 }
 
@@ -221,6 +231,70 @@ void TestStartup::missingSetupToldOnce()
     QVERIFY(!shown.detail.contains(u"Sekr3t"_s));
     QVERIFY(!shown.detail.contains(u"ColdWinter"_s));
     QVERIFY(m_clock->times.isEmpty());
+}
+
+void TestStartup::heldBack_data()
+{
+    // While the database names 107, what this PC remembers of 107 decides: the update, or its own
+    // main window (showing its own version) with the reason told once.
+    QTest::addColumn<int>("failed");    // UPDATE_FAILED_VERSION
+    QTest::addColumn<int>("downloads"); // downloads of 107 in the last minute
+    QTest::addColumn<QStringList>("branches");
+    QTest::addColumn<QString>("notice");
+    const QString failedText = update::msg::RunsOwnVersion(u"Ver 1. 07"_s, u"Ver 1. 06"_s, true);
+    const QString spacedText = update::msg::RunsOwnVersion(u"Ver 1. 07"_s, u"Ver 1. 06"_s, false);
+    QTest::newRow("nothing remembered") << 0 << 0 << QStringList{u"update 107"_s} << QString();
+    QTest::newRow("107 did not come up") << 107 << 0 << QStringList{u"main"_s} << failedText;
+    QTest::newRow("another version did not come up") << 105 << 0 << QStringList{u"update 107"_s} << QString();
+    QTest::newRow("a retry at once") << 0 << 1 << QStringList{u"update 107"_s} << QString();
+    QTest::newRow("two downloads in the minute") << 0 << 2 << QStringList{u"main"_s} << spacedText;
+}
+
+void TestStartup::heldBack()
+{
+    QFETCH(int, failed);
+    QFETCH(int, downloads);
+    QFETCH(QStringList, branches);
+    QFETCH(QString, notice);
+    RefDb::Psql(u"update versions set version = 107 where product = 'KELD'"_s);
+    {
+        update::UpdateRecord record{failed, 0, {}, 0};
+        for (int i = 0; i < downloads; ++i)
+            record = update::WithDownload(record, 107, QDateTime::currentSecsSinceEpoch() - 30);
+        update::WriteUpdateRecord(*OpenSettings(), record);
+    }
+    QCOMPARE(runGate(), branches);
+    QCOMPARE(app()->notice, notice);
+    if (branches == QStringList{u"main"_s})
+        QCOMPARE(app()->shownVersion, u"Ver 1. 06"_s);
+    // Told once: the next start opens the window without a word.
+    app()->branches.clear();
+    app()->notice.clear();
+    QCOMPARE(runGate(), branches);
+    QCOMPARE(app()->notice, QString());
+    QCOMPARE(m_messages->texts(), QStringList{});
+
+    // Once the database names this version, nothing is held back any more.
+    RefDb::Psql(u"update versions set version = 106 where product = 'KELD'"_s);
+    runGate();
+    QCOMPARE(update::ReadUpdateRecord(*OpenSettings()), update::UpdateRecord{});
+}
+
+void TestStartup::givesTheSignOnceTheWindowIsBuilt()
+{
+    // An updater waits for this program at this version: start-up gives the sign before the
+    // database has answered (a slow database must not make a good version look broken), also
+    // when no window is to open.
+    const QString self = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    QVERIFY(update::WriteHandOff({self, kOwnVersion}));
+    RefDb::Psql(u"update versions set version = 0 where product = 'KELD'"_s);
+    QCOMPARE(runGate(), QStringList{});
+    QVERIFY(update::CameUp(kOwnVersion));
+    // Not for another version.
+    QVERIFY(update::WriteHandOff({self, kOwnVersion + 1}));
+    runGate();
+    QVERIFY(!update::CameUp(kOwnVersion + 1));
+    update::ClearHandOff();
 }
 
 void TestStartup::windowWaitsForVersion_data()

@@ -8,8 +8,10 @@
 #include "update/ProductVersion.h"
 #include "update/UpdateMessages.h"
 #include "update/UpdateProtocol.h"
+#include "update/UpdateState.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
@@ -300,11 +302,23 @@ void TestDlgUpdate::sequence_data()
         t.serveUpdater();
         QDir().mkpath(QDir(t.cache()).filePath(u"zrup.ini"_s));
     }) << QStringList{msg::HandOffFailed()} << true;
+    // Both leave nothing of the update, so that the next start fetches a sound updater.
     QTest::newRow("updater cannot be started") << Arrange([](TestDlgUpdate& t) {
         t.serveUpdater();
         t.placeCurrentUpdater(); // written without leave to run it
         t.m_realStart = true;
-    }) << QStringList{msg::HandOffFailed()} << true;
+    }) << QStringList{msg::UpdaterNotStarted()} << false;
+    QTest::newRow("signed updater that is not a program") << Arrange([](TestDlgUpdate& t) {
+        t.m_server->put(u"updater/Zrrn.exe"_s, "#!/no/such/interpreter\n", "kind:2200 version:0");
+        t.m_realStart = true;
+    }) << QStringList{msg::UpdaterNotStarted()} << false;
+    // Signed as 107, but the file is another version (the updater, 1.0.0.x): an operator's slip.
+    QTest::newRow("program carries another version") << Arrange([](TestDlgUpdate& t) {
+        t.serveUpdater();
+        t.m_server->put(u"program/107"_s, ReadFile(QStringLiteral(KELD_UPDATER_PATH)),
+                        "kind:2223 version:107");
+    }) << QStringList{msg::VersionDisagrees(kUpdaterVersion, u"1.0.7"_s), failed}
+                                                     << false;
     QTest::newRow("altered program") << Arrange([](TestDlgUpdate& t) {
         t.serveUpdater();
         t.m_server->put(u"program/107"_s, programBytes(2500, 'b'));
@@ -366,7 +380,20 @@ void TestDlgUpdate::sequence()
     beside.removeAll(u"KEL.minisig"_s);
     QCOMPARE(beside, QStringList{});
     const QString ini = QDir(cache()).filePath(u"zrup.ini"_s);
+    if (m_realStart) {
+        QVERIFY(!QFile::exists(updater));
+        QVERIFY(!QFile::exists(SignaturePath(updater)));
+    }
+    // The hand-off names what was checked: this program and 107; none is left after a failure.
+    const auto handOff = ReadHandOff();
+    QCOMPARE(bool(handOff), good);
     if (good) {
+        QCOMPARE(handOff->program, QDir::toNativeSeparators(program()));
+        QCOMPARE(handOff->version, 107);
+        QCOMPARE(ForVersion(ReadUpdateRecord(*OpenSettings()), 107, QDateTime::currentSecsSinceEpoch())
+                     .downloads.size(),
+                 1);
+
         // The full path of the new file, UTF-16LE, no byte-order mark, terminator or line end.
         const QString path = QDir::toNativeSeparators(target());
         QByteArray expected;

@@ -1,5 +1,6 @@
 // The update branch of start-up in the real program: the database reports 107, the client runs the
-// update dialog, hands over and ends by itself; the updater puts 107 in its place and starts it.
+// update dialog, hands over and ends by itself; the updater puts 107 in its place, starts it and
+// sees it come up.
 #include "UpdateTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
+#include <csignal>
 
 using namespace keld::test;
 using namespace Qt::StringLiterals;
@@ -25,7 +27,21 @@ void TestUpdateStartup::versionOtherThan106UpdatesAndEnds()
         QStringLiteral(KELD_UPDATER_VERSION)));
     QTemporaryDir dir;
     const auto path = [&](const QString& relative) { return dir.filePath(relative); };
-    const QByteArray newProgram = "#!/bin/sh\necho 107 > \"$KELD_E2E_MARKER\"\n";
+    // Had the update gone wrong, the updater would have started the client again, and the client
+    // would open its window for good: it goes with the case.
+    const struct EndClients
+    {
+        QString program;
+        ~EndClients()
+        {
+            const QDir proc(u"/proc"_s);
+            for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                if (QFileInfo(proc.filePath(pid + u"/exe"_s)).symLinkTarget() == program)
+                    ::kill(pid.toInt(), SIGKILL);
+        }
+    } endClients{path(u"app/KELD"_s)};
+    const QByteArray newProgram =
+        "#!/bin/sh\necho 107 > \"$KELD_E2E_MARKER\"\n\"$KELD_CAME_UP\" \"$0\" 107\n";
 
     UpdateServer server;
     server.put(u"updater/Zrrn.exe"_s, ReadFile(QStringLiteral(KELD_UPDATER_PATH)), "kind:2200 version:0");
@@ -48,6 +64,7 @@ void TestUpdateStartup::versionOtherThan106UpdatesAndEnds()
     env.insert(u"XDG_CONFIG_HOME"_s, path(u"config"_s));
     env.insert(u"KELD_INSTANCE_DIR"_s, dir.path());
     env.insert(u"KELD_E2E_MARKER"_s, path(u"marker"_s));
+    env.insert(u"KELD_CAME_UP"_s, QStringLiteral(KELD_CAME_UP_PATH));
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     run.setProcessEnvironment(env);
     run.start(path(u"app/KELD"_s), {});
@@ -57,7 +74,8 @@ void TestUpdateStartup::versionOtherThan106UpdatesAndEnds()
 
     QTRY_COMPARE_WITH_TIMEOUT(ReadFile(path(u"marker"_s)).trimmed(), QByteArray("107"), 20000);
     QCOMPARE(ReadFile(path(u"app/KELD"_s)), newProgram);
-    // The backup goes once the new program has started.
+    // The backup goes once the new program has come up.
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(path(u"cache/zrup.log"_s)).contains("version 107 came up"), 20000);
     QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
     QCOMPARE(server.log().size(), 4);
 }

@@ -131,6 +131,7 @@ if [ "$mode" = wine ]; then
     program=$app/KELD.exe
     settings='HKCU\Software\CKELDApp\KELD\SETTING'
     set_setting() { wine reg add "$settings" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 || fatal "reg add $1"; }
+    unset_setting() { wine reg delete "$settings" /v "$1" /f >/dev/null 2>&1 || true; }
 else
     app=$work/app
     mkdir -p "$app"
@@ -138,21 +139,25 @@ else
     program=$app/KELD
     export KELD_INSTANCE_DIR=$work/tmp
     set_setting() {
-        python3 - "$XDG_CONFIG_HOME/CKELDApp/KELD.conf" "$1" "$2" <<'PYSET'
+        python3 - "$XDG_CONFIG_HOME/CKELDApp/KELD.conf" "$@" <<'PYSET'
 import configparser, sys
-path, name, value = sys.argv[1:]
+path, name, value = (sys.argv[1:] + [None])[:3]
 c = configparser.RawConfigParser()
 c.optionxform = str
 c.read(path)
 if not c.has_section('SETTING'):
     c.add_section('SETTING')
-c.set('SETTING', name, '"' + value.replace('\\', '\\\\').replace('"', '\\"') + '"')
+if value is None:
+    c.remove_option('SETTING', name)
+else:
+    c.set('SETTING', name, '"' + value.replace('\\', '\\\\').replace('"', '\\"') + '"')
 import os
 os.makedirs(os.path.dirname(path), exist_ok=True)
 with open(path, 'w') as f:
     c.write(f, space_around_delimiters=False)
 PYSET
     }
+    unset_setting() { set_setting "$1"; }
 fi
 [ -f "$program" ] || fatal "no program at $program after installing"
 cp "$program" "$work/A"
@@ -227,6 +232,10 @@ zrup_log() { # the updater's log, wherever the cache folder is (each file once)
 }
 product_version() { strings -a -el "$1" | grep -A1 -x ProductVersion | tail -n1; }
 
+# Each case is an update of its own: what the PC remembers of the last one (its downloads of the
+# version, a version that failed, what the clerk was told) is forgotten.
+forget_updates() { for name in UPDATE_DOWNLOADS UPDATE_FAILED_VERSION UPDATE_TOLD; do unset_setting $name; done; }
+
 # What every case ends with: the program is A, byte for byte, and its folder holds what was
 # installed, nothing more.
 expect_a_intact() {
@@ -265,6 +274,7 @@ expect_client_refuses() {
     [ $boxes -eq 0 ] || [ $dialog = 1 ] || fail "$name: its message came without the update dialog"
     [ "$(zrup_log | wc -l)" = "$log_before" ] || fail "$name: the updater ran: $(zrup_log | tail -n 3)"
     expect_a_intact "$name"
+    forget_updates
     echo "$name: A intact, $boxes message(s)"
 }
 # A case where the updater stops: the client hands over and ends, the updater tells the clerk.
@@ -277,6 +287,7 @@ expect_updater_refuses() {
     wait_gone updaters 30 || fail "$name: the updater did not end after its message"
     [ -z "$(clients)" ] || { fail "$name: a client runs after a failed update"; close_client; }
     expect_a_intact "$name"
+    forget_updates
     echo "$name: A intact, the updater said: $(zrup_log | sed -n 's/.*message: //p' | tail -n 1)"
 }
 
@@ -371,6 +382,7 @@ $(diff <(echo "$installed") <(echo "$now") || true)"
 zrup_log | grep -q 'started' || fail "normal: the updater's log says nothing of starting B"
 close_client
 cp "$work/A" "$program"
+forget_updates
 
 # --- a bad signature: the program on the server was changed after it was signed -----------------
 cp "$served/program/$next_number" "$work/B.good"

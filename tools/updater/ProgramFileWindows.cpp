@@ -1,6 +1,10 @@
 #include "ProgramFile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstring>
+#include <vector>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <tlhelp32.h>
@@ -13,6 +17,75 @@ std::wstring native(const QString& path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
 }
+
+constexpr DWORD kLinkOrFolder = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+class WindowsPrivateFile final : public PrivateFile
+{
+public:
+    WindowsPrivateFile(HANDLE file, QString path) : m_file(file), m_path(std::move(path)) {}
+    ~WindowsPrivateFile() override
+    {
+        if (m_placed)
+            return;
+        FILE_DISPOSITION_INFO remove{};
+        remove.DeleteFile = TRUE;
+        SetFileInformationByHandle(m_file, FileDispositionInfo, &remove, sizeof remove);
+        CloseHandle(m_file);
+    }
+    QString path() const override { return m_path; }
+    bool Write(QByteArrayView bytes, QFileDevice::Permissions) override
+    {
+        const char* at = bytes.data();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            DWORD written = 0;
+            const DWORD chunk = DWORD(std::min<qsizetype>(left, 1 << 20));
+            if (!WriteFile(m_file, at, chunk, &written, nullptr) || written == 0)
+                return false;
+            at += written;
+            left -= written;
+        }
+        return FlushFileBuffers(m_file);
+    }
+    bool TakePlaceOf(const QString& program) override
+    {
+        // Renamed through the handle that keeps everyone else from changing it.
+        const std::wstring target = native(program);
+        const DWORD nameBytes = DWORD(target.size() * sizeof(wchar_t));
+        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = TRUE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = nameBytes;
+        std::memcpy(info->FileName, target.data(), nameBytes);
+        m_placed = SetFileInformationByHandle(m_file, FileRenameInfo, info, DWORD(buffer.size()));
+        if (m_placed)
+            CloseHandle(m_file); // a file open for writing cannot be run
+        return m_placed;
+    }
+
+private:
+    HANDLE m_file;
+    QString m_path;
+    bool m_placed = false;
+};
+
+class WindowsStartedProgram final : public StartedProgram
+{
+public:
+    explicit WindowsStartedProgram(HANDLE process) : m_process(process) {}
+    ~WindowsStartedProgram() override { CloseHandle(m_process); }
+    bool Running() override { return WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+    void End() override
+    {
+        TerminateProcess(m_process, 1);
+        WaitForSingleObject(m_process, 5000);
+    }
+
+private:
+    HANDLE m_process;
+};
 
 } // namespace
 
@@ -61,6 +134,80 @@ bool MoveOver(const QString& from, const QString& to)
 {
     return MoveFileExW(native(from).c_str(), native(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+bool IsPlainFile(const QString& path)
+{
+    const DWORD attributes = GetFileAttributesW(native(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kLinkOrFolder);
+}
+
+bool FolderWithoutLinks(const QString& path)
+{
+    const DWORD attributes = GetFileAttributesW(native(QFileInfo(path).absolutePath()).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<QByteArray> ReadPlainFile(const QString& path, qint64 maxSize)
+{
+    HANDLE file = CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<QByteArray> out;
+    BY_HANDLE_FILE_INFORMATION info{};
+    LARGE_INTEGER size{};
+    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & kLinkOrFolder) &&
+        GetFileSizeEx(file, &size) && size.QuadPart <= maxSize) {
+        QByteArray bytes(qsizetype(size.QuadPart), Qt::Uninitialized);
+        qsizetype got = 0;
+        DWORD n = 0;
+        while (got < bytes.size() &&
+               ReadFile(file, bytes.data() + got, DWORD(std::min<qsizetype>(bytes.size() - got, 1 << 20)), &n,
+                        nullptr) &&
+               n > 0)
+            got += n;
+        if (got == bytes.size())
+            out = std::move(bytes);
+    }
+    CloseHandle(file);
+    return out;
+}
+
+std::unique_ptr<PrivateFile> PrivateFile::Create(const QString& program)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path =
+            program + QStringLiteral(".new-") + QString::number(QRandomGenerator::system()->generate(), 16);
+        HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return std::make_unique<WindowsPrivateFile>(file, path);
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<StartedProgram> StartProgram(const QString& program, bool quietly)
+{
+    std::wstring application = native(program);
+    std::wstring commandLine = L"\"" + application + L"\"";
+    const std::wstring folder = native(QFileInfo(program).absolutePath());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // The new process takes this one's error mode, unless told to take the default.
+    const UINT mode = SetErrorMode(quietly ? SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX : 0);
+    const BOOL started =
+        CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                       quietly ? 0 : CREATE_DEFAULT_ERROR_MODE, nullptr, folder.c_str(), &startup, &process);
+    SetErrorMode(mode);
+    if (!started)
+        return nullptr;
+    CloseHandle(process.hThread);
+    return std::make_unique<WindowsStartedProgram>(process.hProcess);
 }
 
 } // namespace keld::updater

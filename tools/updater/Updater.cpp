@@ -3,33 +3,93 @@
 #include "ProgramFile.h"
 
 #include "update/Download.h"
+#include "update/ProductVersion.h"
 #include "update/Signature.h"
 #include "update/UpdateProtocol.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateState.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace keld::updater {
 
-std::optional<QString> FindProgram(const QString& newFile)
+namespace {
+
+constexpr qint64 kMaxSignatureSize = 16 * 1024;
+
+bool samePath(const QString& a, const QString& b)
 {
-    const QFileInfo info(newFile);
-    const QString name = info.fileName();
-    const QStringList candidates = info.dir().entryList({name + u'?'}, QDir::Files);
-    QStringList matches;
-    for (const QString& c : candidates)
-        if (c.size() == name.size() + 1 && c.startsWith(name))
-            matches << c;
-    if (matches.size() != 1)
-        return std::nullopt;
-    return info.dir().absoluteFilePath(matches.front());
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+// Removes a file that another program may let go of in a moment (on Windows a link to a file that
+// is held open cannot be removed until it is closed).
+bool removeSoon(const QString& path)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!QFileInfo(path).isFile() || QFile::remove(path))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Puts `from` over `to`, again for a few seconds while the system still holds `to` (a program
+// that has just been ended).
+bool moveOverSoon(const QString& from, const QString& to)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (MoveOver(from, to))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Waits for the sign of the new program while it, or another copy of it, runs.
+bool cameUp(int version, StartedProgram& started, const QString& program, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (update::CameUp(version))
+            return true;
+        if (!started.Running() && !ProgramRunning(program))
+            break;
+        QThread::msleep(100);
+    }
+    return update::CameUp(version);
+}
+
+} // namespace
+
+bool IsNewFileOf(const QString& newFile, const QString& program, const Log& log)
+{
+    const QString clean = QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(program)));
+    const auto refuse = [&](const QString& why) {
+        log(u"%1; %2 is not the new file of %3: nothing is changed"_s.arg(why, newFile, program));
+        return false;
+    };
+    if (!QFileInfo(program).isAbsolute() || clean != program)
+        return refuse(u"the program's path is not absolute and plain"_s);
+    if (!samePath(newFile, update::DownloadTargetPath(program)) || QFileInfo(newFile).fileName().isEmpty() ||
+        QFileInfo(newFile).absolutePath() != QFileInfo(program).absolutePath())
+        return refuse(u"zrup.ini names another file"_s);
+    if (!IsPlainFile(program) || !IsPlainFile(newFile))
+        return refuse(u"not a plain file (a folder, a link or missing)"_s);
+    if (!FolderWithoutLinks(program))
+        return refuse(u"the program's folder is reached through a link"_s);
+    return true;
 }
 
 bool WaitForExit(const QString& program, int timeoutMs)
@@ -45,45 +105,38 @@ bool WaitForExit(const QString& program, int timeoutMs)
     return true;
 }
 
-bool CheckSignature(const QString& newFile, const QString& publicKey, const Log& log)
+bool CheckProgram(const QByteArray& bytes, const QByteArray& signature, int version, bool verify,
+                  const QString& publicKey, const Log& log)
 {
-    QFile file(update::SignaturePath(newFile));
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(u"no signature beside %1"_s.arg(newFile));
+    if (!update::OwnVersionAgrees(bytes, version)) {
+        const auto own = update::FileProductVersion(bytes);
+        log(u"the program carries version %1, not %2"_s.arg(update::FormatProductVersion(*own)).arg(version));
         return false;
+    }
+    if (!verify) {
+        log(u"signature not checked (UPDATE_VERIFY is off)"_s);
+        return true;
     }
     const auto key = update::ParsePublicKey(publicKey.toLatin1());
-    const auto sig = update::ParseSignature(file.read(16 * 1024));
+    const auto sig = update::ParseSignature(signature);
     if (!key || !sig) {
-        log(u"the key or the signature is malformed"_s);
+        log(u"the key or the signature is malformed or missing"_s);
         return false;
     }
-    const auto signedFor = update::ParseTrustedComment(sig->trustedComment);
-    if (!signedFor || signedFor->kind != update::kKindProgram) {
-        log(u"the signature is not for a program file: %1"_s.arg(QString::fromUtf8(sig->trustedComment)));
+    // Signed for exactly what the client checked: a file signed for another version, however good
+    // the signature, is not installed.
+    if (sig->trustedComment != update::TrustedComment(update::kKindProgram, version & 0xFFFF)) {
+        log(u"the signature is not for program version %1: %2"_s.arg(version).arg(
+            QString::fromUtf8(sig->trustedComment)));
         return false;
     }
-    if (update::VerifyFile(*key, *sig, newFile) != update::Verdict::Good) {
-        log(u"the signature of %1 does not match"_s.arg(newFile));
+    if (update::Verify(*key, *sig, bytes) != update::Verdict::Good) {
+        log(u"the signature does not match the file"_s);
         return false;
     }
     log(u"signature good: %1"_s.arg(QString::fromUtf8(sig->trustedComment)));
     return true;
 }
-
-namespace {
-// Removes a file that another program may let go of in a moment (on Windows a link to a file that
-// is held open cannot be removed until it is closed).
-bool removeSoon(const QString& path)
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (!QFileInfo(path).isFile() || QFile::remove(path))
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-} // namespace
 
 void Discard(const QString& newFile)
 {
@@ -91,7 +144,8 @@ void Discard(const QString& newFile)
     QFile::remove(update::SignaturePath(newFile));
 }
 
-bool ReplaceAndStart(const QString& newFile, const QString& program, const Report& report)
+bool ReplaceAndStart(const QByteArray& bytes, const QString& newFile, const QString& program, int version,
+                     const Report& report, const Waits& waits)
 {
     const QString backup = program + u".old"_s;
     // The program was not touched: nothing of the update stays.
@@ -103,60 +157,95 @@ bool ReplaceAndStart(const QString& newFile, const QString& program, const Repor
         report.tell(msg::NotReplaced());
         return false;
     };
+    // What becomes the program is what was checked: the bytes in memory, written into a file only
+    // this updater writes; the new file is not read again.
+    const std::unique_ptr<PrivateFile> copy = PrivateFile::Create(program);
+    if (!copy || !copy->Write(bytes, QFile::permissions(program)))
+        return notReplaced(u"cannot write the checked program beside %1"_s.arg(program));
     if (!CanReplace(program))
         return notReplaced(u"another program holds %1 open"_s.arg(program));
     QFile::remove(backup);
     // The old program stays under its name until the new one replaces it in one rename.
     if (!KeepBackup(program, backup))
         return notReplaced(u"cannot keep the old program as %1"_s.arg(backup));
-    QFile::setPermissions(newFile, QFile::permissions(program));
-    if (!MoveOver(newFile, program))
-        return notReplaced(u"cannot move %1 to %2"_s.arg(newFile, program));
-    QFile::remove(update::SignaturePath(newFile)); // it signed the file now in place
-    report.log(u"replaced %1 (old one kept as %2)"_s.arg(program, backup));
-    if (QProcess::startDetached(program, {}, QFileInfo(program).path())) {
-        report.log(u"started %1"_s.arg(program));
-        QFile::remove(backup);
-        return true;
-    }
-    report.log(u"cannot start %1; putting the old program back"_s.arg(program));
-    if (MoveOver(backup, program)) {
-        report.tell(msg::NewVersionDidNotStart());
+    if (!copy->TakePlaceOf(program))
+        return notReplaced(u"cannot move %1 to %2"_s.arg(copy->path(), program));
+    Discard(newFile);
+    report.log(u"replaced %1 with version %2 (old one kept as %3)"_s.arg(program).arg(version).arg(backup));
+
+    update::ClearCameUp();
+    const std::unique_ptr<StartedProgram> started = StartProgram(program, true);
+    if (started) {
+        report.log(u"started %1; waiting for it to come up"_s.arg(program));
+        if (cameUp(version, *started, program, waits.comeUpMs)) {
+            report.log(u"version %1 came up"_s.arg(version));
+            if (!removeSoon(backup))
+                report.log(u"cannot remove %1"_s.arg(backup));
+            return true;
+        }
+        report.log(started->Running() ? u"no sign within %1 ms; ending it"_s.arg(waits.comeUpMs)
+                                      : u"it ended without coming up"_s);
+        started->End();
     } else {
+        report.log(u"cannot start %1"_s.arg(program));
+    }
+
+    // Not up: the old program goes back whole, is remembered as the one to keep, and starts.
+    update::RecordFailure(QFileInfo(program).completeBaseName(), version);
+    if (!moveOverSoon(backup, program)) {
         report.log(u"cannot put %1 back; the old program is %2"_s.arg(program, backup));
         report.tell(msg::OldVersionKeptAs(backup));
+        return false;
     }
+    report.log(u"put the old program back; version %1 is remembered as failed"_s.arg(version));
+    if (StartProgram(program, false))
+        report.log(u"started the old program again"_s);
+    else
+        report.log(u"cannot start the old program"_s);
+    report.tell(msg::NewVersionDidNotStart());
     return false;
 }
 
-int Run(const QString& folder, const Report& report, int waitMs)
+int Run(const QString& folder, const Report& report, const Waits& waits)
 {
     const auto stop = [&](const QString& why, const QString& message) {
         report.log(why);
         report.tell(message);
         return 1;
     };
+    // The hand-off is for this one run, whatever becomes of it (the new program reads it to give
+    // its sign meanwhile).
+    const auto handOff = update::ReadHandOff();
+    const struct ClearAfterRun
+    {
+        std::optional<update::HandOff> handOff;
+        ~ClearAfterRun() { update::ClearHandOff(handOff); }
+    } clearAfterRun{handOff};
     QFile ini(QDir(folder).filePath(u"zrup.ini"_s));
     if (!ini.open(QIODevice::ReadOnly))
         return stop(u"no zrup.ini in %1"_s.arg(folder), msg::NothingToUpdate());
     const auto newFile = update::ParseHandOff(ini.read(64 * 1024));
-    if (!newFile || !QFileInfo(*newFile).isFile())
+    if (!newFile)
         return stop(u"zrup.ini does not name a file"_s, msg::NothingToUpdate());
-    const auto program = FindProgram(*newFile);
-    if (!program)
-        return stop(u"no single program beside %1"_s.arg(*newFile), msg::NothingToUpdate());
-    report.log(u"updating %1 from %2"_s.arg(*program, *newFile));
-    if (!WaitForExit(*program, waitMs)) {
+    if (!handOff)
+        return stop(u"no hand-off names the program and the version"_s, msg::NothingToUpdate());
+    if (!IsNewFileOf(*newFile, handOff->program, report.log))
+        return stop(u"refused %1"_s.arg(*newFile), msg::NotThisProgram());
+    const QString program = handOff->program;
+    report.log(u"updating %1 to version %2 from %3"_s.arg(program).arg(handOff->version).arg(*newFile));
+    if (!WaitForExit(program, waits.exitMs)) {
         Discard(*newFile);
-        return stop(u"%1 is still running"_s.arg(*program), msg::ProgramStillRunning());
+        return stop(u"%1 is still running"_s.arg(program), msg::ProgramStillRunning());
     }
-    const auto settings = update::ReadUpdateSettings(QFileInfo(*program).completeBaseName());
-    if (settings.verify && !CheckSignature(*newFile, settings.publicKey, report.log)) {
+    const auto settings = update::ReadUpdateSettings(QFileInfo(program).completeBaseName());
+    const auto bytes = ReadPlainFile(*newFile, update::kMaxFileSize);
+    const auto signature = ReadPlainFile(update::SignaturePath(*newFile), kMaxSignatureSize);
+    if (!bytes || !CheckProgram(*bytes, signature.value_or(QByteArray()), handOff->version, settings.verify,
+                                settings.publicKey, report.log)) {
         Discard(*newFile);
-        report.tell(msg::NotVerified());
-        return 1;
+        return stop(u"refused %1"_s.arg(*newFile), msg::NotVerified());
     }
-    return ReplaceAndStart(*newFile, *program, report) ? 0 : 1;
+    return ReplaceAndStart(*bytes, *newFile, program, handOff->version, report, waits) ? 0 : 1;
 }
 
 namespace msg {
@@ -164,6 +253,12 @@ namespace msg {
 QString NothingToUpdate()
 {
     return u"업데이트할 파일을 찾지 못했습니다.\nKELD를 다시 실행하세요."_s;
+}
+
+QString NotThisProgram()
+{
+    return u"업데이트할 파일이 KELD 프로그램 폴더의 것이 아니어서 아무것도 바꾸지 않았습니다. 이전 버전은 "
+           u"그대로 있습니다.\nKELD를 다시 실행하세요. 같은 일이 되풀이되면 본사에 알려 주세요."_s;
 }
 
 QString ProgramStillRunning()
@@ -187,7 +282,9 @@ QString NotReplaced()
 
 QString NewVersionDidNotStart()
 {
-    return u"새 버전이 시작되지 않아 이전 버전으로 되돌렸습니다.\n본사에 알려 주세요."_s;
+    return u"새 버전이 제대로 시작되지 않아 업데이트를 되돌렸습니다. 이전 버전이 다시 실행되어 그대로 "
+           u"쓸 수 있습니다.\n본사에 알려 주세요. 이 PC는 본사에서 다른 버전을 올릴 때까지 이 버전을 다시 "
+           u"받지 않습니다."_s;
 }
 
 QString OldVersionKeptAs(const QString& backup)

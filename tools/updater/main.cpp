@@ -35,5 +35,5 @@ int main(int argc, char** argv)
         log(u"message: "_s + QString(text).replace(u'\n', u' '));
         keld::updater::ShowClerkMessage(text);
     };
-    return keld::updater::Run(folder, {log, tell}, 60000);
+    return keld::updater::Run(folder, {log, tell});
 }
