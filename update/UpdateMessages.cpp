@@ -45,9 +45,10 @@ QString UpdaterNotStarted()
 QString RunsOwnVersion(const QString& wanted, const QString& own, bool failed)
 {
     if (failed)
-        return u"업데이트(%1)가 이 PC에서 시작되지 않아 지금 버전(%2)으로 실행합니다.\n본사에 알려 주세요. "
-               u"본사에서 고친 프로그램을 새 버전 번호로 올리면 그때 업데이트합니다."_s.arg(wanted, own);
-    return u"업데이트(%1)를 받지 못해 지금은 이 버전(%2)으로 실행합니다.\n잠시 뒤 KELD를 다시 실행하면 "
+        return u"업데이트(%1)가 이 PC에서 제대로 시작되지 않아 되돌렸습니다. 지금은 원래 버전(%2)으로 "
+               u"실행합니다.\n본사에 알려 주세요. 본사에서 고친 프로그램을 새 버전 번호로 올리면 그때 "
+               u"업데이트합니다."_s.arg(wanted, own);
+    return u"업데이트(%1)를 받지 못해 지금은 이 버전(%2)으로 실행합니다.\n나중에 KELD를 다시 실행하면 "
            u"업데이트를 다시 시도합니다. 같은 일이 되풀이되면 본사에 알려 주세요."_s.arg(wanted, own);
 }
 

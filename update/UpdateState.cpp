@@ -247,13 +247,13 @@ bool TellOnce(int version)
     return true;
 }
 
-void RecordFailure(const QString& appName, int version)
+void RecordFailure(const QString& appName, int version, bool told)
 {
     PrivateSettings s(QSettings::NativeFormat, QSettings::UserScope, u"CKELDApp"_s, appName);
     s.beginGroup(u"SETTING"_s);
     UpdateRecord r = ReadUpdateRecord(s);
     r.failedVersion = version;
-    r.toldVersion = version;
+    r.toldVersion = told ? version : 0;
     WriteUpdateRecord(s, r);
 }
 

@@ -90,8 +90,9 @@ void ForgetUpdates();
 // Whether the clerk is to be told now that this PC runs its own version while the database names
 // version: once per version. Notes that the clerk is told.
 bool TellOnce(int version);
-// Notes in the client's settings (application appName) that version did not come up and that the
-// clerk was told: what the updater records when it puts the old program back.
-void RecordFailure(const QString& appName, int version);
+// Notes in the client's settings (application appName) that version did not come up, and whether
+// the clerk was told of it already: what the updater records when it puts the old program back.
+// (Started again, the old program tells the clerk itself, over its own window.)
+void RecordFailure(const QString& appName, int version, bool told);
 
 } // namespace keld::update

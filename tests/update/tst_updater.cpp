@@ -314,30 +314,43 @@ void TestUpdater::staysInItsFolder()
 void TestUpdater::putsTheOldProgramBackWhenTheNewOneDoesNotComeUp_data()
 {
     QTest::addColumn<QByteArray>("newProgram");
+    QTest::addColumn<bool>("oldStarts");
     QTest::newRow("not a program") << QByteArray("\x7F"
-                                                 "ELF not really");
-    QTest::newRow("exits at once") << QByteArray("#!/bin/sh\nexit 1\n");
-    QTest::newRow("crashes at once") << QByteArray("#!/bin/sh\nkill -SEGV $$\n");
+                                                 "ELF not really")
+                                   << true;
+    QTest::newRow("exits at once") << QByteArray("#!/bin/sh\nexit 1\n") << true;
+    QTest::newRow("crashes at once") << QByteArray("#!/bin/sh\nkill -SEGV $$\n") << true;
     // Runs, but never comes up: ended once the wait is over.
-    QTest::newRow("hangs without a window") << QByteArray("#!/bin/sh\nexec sleep 59.17\n");
+    QTest::newRow("hangs without a window") << QByteArray("#!/bin/sh\nexec sleep 59.17\n") << true;
+    // Then the updater is the one to tell the clerk.
+    QTest::newRow("the old one cannot start either") << QByteArray("#!/bin/sh\nexit 1\n") << false;
 }
 
 void TestUpdater::putsTheOldProgramBackWhenTheNewOneDoesNotComeUp()
 {
     QFETCH(QByteArray, newProgram);
+    QFETCH(bool, oldStarts);
     prepare(newProgram, "kind:2223 version:107");
+    if (!oldStarts)
+        QFile::setPermissions(program(), QFile::ReadOwner | QFile::WriteOwner);
     QStringList told;
     QElapsedTimer took;
     took.start();
     QCOMPARE(runSteps(&told, {300, 1500}), 1);
     QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    QCOMPARE(told, QStringList{keld::updater::msg::NewVersionDidNotStart()});
     QCOMPARE(ReadFile(program()), script("old", false));
     QCOMPARE(QDir(path(u"app"_s)).entryList(QDir::Files), QStringList{u"KELD"_s});
-    // The old program runs again, and this PC remembers that 107 did not come up (the clerk was told).
-    QTRY_COMPARE(marker(), QByteArray("old"));
+    // This PC remembers that 107 did not come up. The old program runs again and tells the clerk
+    // over its own window; when it cannot run, the updater tells instead.
     QCOMPARE(record().failedVersion, kVersion);
-    QCOMPARE(record().toldVersion, kVersion);
+    if (oldStarts) {
+        QTRY_COMPARE(marker(), QByteArray("old"));
+        QCOMPARE(told, QStringList{});
+        QCOMPARE(record().toldVersion, 0);
+    } else {
+        QCOMPARE(told, QStringList{keld::updater::msg::NewVersionDidNotStart()});
+        QCOMPARE(record().toldVersion, kVersion);
+    }
     QProcess pgrep; // the one that hung was ended
     pgrep.start(u"pgrep"_s, {u"-f"_s, u"sleep 59.17"_s});
     pgrep.waitForFinished();

@@ -133,10 +133,14 @@ void TestUpdateState::recordInTheSettings()
     QVERIFY(TellOnce(107));
     QVERIFY(!TellOnce(107));
 
-    // What the updater records when 107 does not come up, in the client's settings.
-    RecordFailure(keld::ProgramName(), 107);
+    // What the updater records when 107 does not come up, in the client's settings: the old
+    // program it starts again tells the clerk, unless the updater had to.
+    RecordFailure(keld::ProgramName(), 107, false);
     QCOMPARE(HoldBackUpdate(107), HoldBack::Failed);
-    QVERIFY(!TellOnce(107)); // the updater told the clerk
+    QVERIFY(TellOnce(107));
+    QVERIFY(!TellOnce(107));
+    RecordFailure(keld::ProgramName(), 107, true);
+    QVERIFY(!TellOnce(107));
     ForgetUpdates();
     QCOMPARE(HoldBackUpdate(107), HoldBack::None);
     QVERIFY(TellOnce(107));

@@ -190,19 +190,25 @@ bool ReplaceAndStart(const QByteArray& bytes, const QString& newFile, const QStr
         report.log(u"cannot start %1"_s.arg(program));
     }
 
-    // Not up: the old program goes back whole, is remembered as the one to keep, and starts.
-    update::RecordFailure(QFileInfo(program).completeBaseName(), version);
+    // Not up: the old program goes back whole, is remembered as the one to keep, and starts. It
+    // tells the clerk over its own window, where the word cannot hide behind it; only when it
+    // cannot be started is the word the updater's.
+    const QString appName = QFileInfo(program).completeBaseName();
     if (!moveOverSoon(backup, program)) {
+        update::RecordFailure(appName, version, true);
         report.log(u"cannot put %1 back; the old program is %2"_s.arg(program, backup));
         report.tell(msg::OldVersionKeptAs(backup));
         return false;
     }
     report.log(u"put the old program back; version %1 is remembered as failed"_s.arg(version));
-    if (StartProgram(program, false))
-        report.log(u"started the old program again"_s);
-    else
+    if (StartProgram(program, false)) {
+        update::RecordFailure(appName, version, false);
+        report.log(u"started the old program again; it tells the clerk"_s);
+    } else {
+        update::RecordFailure(appName, version, true);
         report.log(u"cannot start the old program"_s);
-    report.tell(msg::NewVersionDidNotStart());
+        report.tell(msg::NewVersionDidNotStart());
+    }
     return false;
 }
 
@@ -282,9 +288,8 @@ QString NotReplaced()
 
 QString NewVersionDidNotStart()
 {
-    return u"새 버전이 제대로 시작되지 않아 업데이트를 되돌렸습니다. 이전 버전이 다시 실행되어 그대로 "
-           u"쓸 수 있습니다.\n본사에 알려 주세요. 이 PC는 본사에서 다른 버전을 올릴 때까지 이 버전을 다시 "
-           u"받지 않습니다."_s;
+    return u"새 버전이 제대로 시작되지 않아 이전 버전으로 되돌렸습니다.\nKELD를 다시 실행하면 이전 버전으로 "
+           u"쓸 수 있습니다. 본사에 알려 주세요."_s;
 }
 
 QString OldVersionKeptAs(const QString& backup)

@@ -51,8 +51,8 @@ bool CheckProgram(const QByteArray& bytes, const QByteArray& signature, int vers
 // Puts the checked bytes in the program's place in one step, keeping the old program as
 // "<program>.old", starts the new program and waits for its sign. Without the sign the new program
 // is ended, the old one put back whole and started, and the version remembered as failed in the
-// client's settings (appName). When a step before the move fails the old program stays. Nothing of
-// the update is left beside the program either way.
+// client's settings; the old program then tells the clerk. When a step before the move fails the
+// old program stays. Nothing of the update is left beside the program either way.
 bool ReplaceAndStart(const QByteArray& bytes, const QString& newFile, const QString& program, int version,
                      const Report& report, const Waits& waits);
 
