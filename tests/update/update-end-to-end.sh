@@ -3,48 +3,64 @@
 # the reference database names the next version B, the update server on loopback serves B and the
 # updater, signed with the key the build trusts. A started A shows the update dialog, downloads,
 # hands over; the updater replaces the program and starts B, which shows its window. Then the same
-# with a step broken each time (a bad signature, a server that drops the program mid-file, a program
-# file another program holds open, a write the disk refuses): A stays complete, the clerk gets a
-# message, and nothing of the update is left beside the program. Last, A still starts.
+# with a step broken each time, and each must leave a working counter and run nothing that was not
+# checked:
+#   - the client refuses: a bad signature, a server that drops the program mid-file, a program
+#     signed for another version than the database names, one whose own version disagrees;
+#   - the updater refuses: a program file another program holds open, a write the disk refuses,
+#     and, put there as an attacker would, a file signed for another version than the one the
+#     client checked, one whose own version disagrees, zrup.ini naming a file elsewhere, going up
+#     with "..", or a link; a file swapped again and again while the updater checks it;
+#   - the new program does not come up (it cannot load a library, it crashes at once, it exits at
+#     once) and the working client served under the wrong number: watched for two minutes, side by
+#     side, each in a counter of its own, for the downloads a loop would make.
+# A stays complete (or is put back whole), the clerk gets a message, and nothing of the update is
+# left beside the program. Last, A still starts.
 #
-#   update-end-to-end.sh linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS
-#   update-end-to-end.sh wine  SETUP  NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS WINE_RUN HOLD_FILE
+#   update-end-to-end.sh linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS STAND_INS
+#   update-end-to-end.sh wine  SETUP  NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS STAND_INS WINE_RUN HOLD_FILE
 #
 # linux: CLIENT is copied into a folder of its own as A. wine: SETUP installs A in a throwaway Wine
 # prefix (per user, as at a counter); SERVER and HOLD_FILE are Windows programs run with WINE_RUN.
 # NEXT is the program B (reporting NEXT_NUMBER); KEY_DIR holds the minisign key pair that signs what
 # is served (minisign.key, minisign.pub), which the client and the updater are told to trust.
+# STAND_INS holds the new programs that do not come up (library/, crash/, exit/) and the one an
+# attacker swaps in (marker/, which leaves "RAN" beside itself when it runs), each KELD or KELD.exe.
 set -euo pipefail
 . "$(dirname "$0")/../windows/wine-profile.sh"
 usage() {
-    echo "usage: $0 linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS" >&2
-    echo "       $0 wine SETUP NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS WINE_RUN HOLD_FILE" >&2
+    echo "usage: $0 linux CLIENT NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS STAND_INS" >&2
+    echo "       $0 wine SETUP NEXT NEXT_NUMBER UPDATER UPDATER_VERSION SERVER REFDB REFDB_DIR KEY_DIR SHOTS STAND_INS WINE_RUN HOLD_FILE" >&2
     exit 2
 }
 mode=${1:-}
 case $mode in
-    linux) [ $# -eq 11 ] || usage ;;
-    wine) [ $# -eq 13 ] || usage ;;
+    linux) [ $# -eq 12 ] || usage ;;
+    wine) [ $# -eq 14 ] || usage ;;
     *) usage ;;
 esac
 a_source=$(realpath "$2") next=$(realpath "$3") next_number=$4 updater=$(realpath "$5") updater_version=$6
 server=$(realpath "$7") refdb=$8 refdb_dir=$9 key=${10}/minisign.key public_key=$(sed -n 2p "${10}/minisign.pub") shots=${11}
-wine_run=${12:-} hold_file=${13:-}
-for tool in Xvfb xdotool minisign python3 import $([ "$mode" = wine ] || echo dbus-daemon); do
+stand_ins=$(realpath "${12}") wine_run=${13:-} hold_file=${14:-}
+for tool in Xvfb xdotool minisign python3 import iconv $([ "$mode" = wine ] || echo dbus-daemon); do
     command -v $tool >/dev/null || { echo "$0: $tool is not installed" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/keld-update-e2e.XXXXXX)
-xvfb= server_pid= dropper_pid= holder_pid= bus_pid=
+xvfb= server_pid= dropper_pid= holder_pid= bus_pid= swapper_pid=
 cleanup() {
+    local pid
     [ -z "$holder_pid" ] || kill "$holder_pid" 2>/dev/null || true
+    [ -z "$swapper_pid" ] || kill "$swapper_pid" 2>/dev/null || true
     [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
     [ -z "$dropper_pid" ] || kill "$dropper_pid" 2>/dev/null || true
     if [ "$mode" = wine ]; then
         wineserver -k 2>/dev/null || true
-    else
-        for pid in $(clients); do kill -9 "$pid" 2>/dev/null || true; done
     fi
+    # whatever runs from the test's folder (the clients of every counter on Linux)
+    for pid in $(pgrep -f . || true); do
+        case $(readlink "/proc/$pid/exe" 2>/dev/null) in "$work"/*) kill -9 "$pid" 2>/dev/null || true ;; esac
+    done
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     [ -z "$bus_pid" ] || kill "$bus_pid" 2>/dev/null || true
     "$refdb" reset "$refdb_dir" >/dev/null 2>&1 || true # the version back to this build's
@@ -56,8 +72,13 @@ trap cleanup EXIT
 background() { (trap - EXIT; exec "$@") & }
 mkdir -p "$shots" "$work/home" "$work/tmp"
 rm -f "$shots"/update-*.png
+# KELD_E2E_ONLY: the parts to run (a regular expression over: normal refusals attacker swap loops
+# again); all of them by default.
+only=${KELD_E2E_ONLY:-.}
+part() { [[ $1 =~ $only ]]; }
 
 failures=0
+client_log=$work/client.log
 # What a failure leaves to look at: a screenshot (named $1), the windows shown and the client's
 # last $2 lines.
 show_screen() {
@@ -65,31 +86,35 @@ show_screen() {
         import -window root "$shots/$1" 2>/dev/null || true
         echo "  windows shown: $(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|')" >&2
     fi
-    [ ! -s "$work/client.log" ] || { echo "  the client's last words:"; tail -n "$2" "$work/client.log"; } >&2
+    [ ! -s "$client_log" ] || { echo "  the client's last words:"; tail -n "$2" "$client_log"; } >&2
 }
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
-    show_screen "update-failure-$failures.png" 5
+    show_screen "update-failure-${case_name:-}$failures.png" 5
 }
 fatal() {
     echo "FAIL: $*" >&2
-    show_screen update-fatal.png 10
+    show_screen "update-fatal${case_name:+-$case_name}.png" 10
     [ ! -s "$work/server.log" ] || { echo "  the update server's last words:"; tail -n 10 "$work/server.log"; } >&2
-    echo "  files under the test's home: $(cd "$work/home" 2>/dev/null && find . -type f | tr '\n' ' ')" >&2
+    echo "  files under the test's home: $(cd "$HOME" 2>/dev/null && find . -type f | tr '\n' ' ')" >&2
     echo "  processes: $(ps -eo pid,ppid,stat,comm | awk '$4 ~ /^(KELD|Zrrn)/' | tr '\n' '|')" >&2
     exit 1
 }
 shot() { import -window root "$shots/update-$1.png" 2>/dev/null || true; }
+# Starts an X display of its own (-noreset: an X server resets when its last client leaves, and
+# refuses whoever connects meanwhile; here the client hands over to the updater and the updater to
+# the new client at exactly that moment). Sets DISPLAY and xvfb.
+start_display() {
+    background Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$1/display" 2>"$1/xvfb.log"
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+    [ -s "$1/display" ] || fatal "Xvfb did not start: $(cat "$1/xvfb.log")"
+    export DISPLAY=:$(head -n1 "$1/display")
+}
 
-# --- the display --------------------------------------------------------------------------------
-# -noreset: an X server resets when its last client leaves, and refuses whoever connects meanwhile;
-# here the client hands over to the updater and the updater to the new client at exactly that moment.
-background Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log"
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+# --- the display ---------------------------------------------------------------------------------
+start_display "$work"
 export HOME=$work/home TMPDIR=$work/tmp XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
     XDG_DATA_HOME=$work/home/.local/share
 export LC_ALL=C.UTF-8 # xdotool matches the Korean titles only in a UTF-8 locale
@@ -129,36 +154,65 @@ if [ "$mode" = wine ]; then
     app=$(winepath -u "$app_win" 2>/dev/null)
     app=${app%/}
     program=$app/KELD.exe
-    settings='HKCU\Software\CKELDApp\KELD\SETTING'
-    set_setting() { wine reg add "$settings" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 || fatal "reg add $1"; }
-    unset_setting() { wine reg delete "$settings" /v "$1" /f >/dev/null 2>&1 || true; }
+    # A value of the client's (KELD) or the updater's (Zrrn) settings: store group name [value];
+    # without a value it is removed.
+    store_set() {
+        local key="HKCU\\Software\\CKELDApp\\$1\\$2"
+        if [ $# -ge 4 ]; then
+            wine reg add "$key" /v "$3" /t REG_SZ /d "$4" /f >/dev/null 2>&1 || fatal "reg add $3"
+        else
+            wine reg delete "$key" /v "$3" /f >/dev/null 2>&1 || true
+        fi
+    }
+    store_get() {
+        wine reg query "HKCU\\Software\\CKELDApp\\$1\\$2" /v "$3" 2>/dev/null | tr -d '\r' |
+            awk -v n="$3" '$1 == n { print $NF }'
+    }
+    # The counters of the two-minute watch get copies of this prefix with A installed; the server
+    # ends first, so that its registry is on disk.
+    if part loops; then
+        wineserver -k 2>/dev/null || true
+        wineserver -w 2>/dev/null || true
+        cp -a "$WINEPREFIX" "$work/prefix-installed"
+        wineserver -p
+    fi
 else
     app=$work/app
     mkdir -p "$app"
     cp "$a_source" "$app/KELD"
     program=$app/KELD
     export KELD_INSTANCE_DIR=$work/tmp
-    set_setting() {
-        python3 - "$XDG_CONFIG_HOME/CKELDApp/KELD.conf" "$@" <<'PYSET'
-import configparser, sys
-path, name, value = (sys.argv[1:] + [None])[:3]
+    store_set() {
+        python3 - "$XDG_CONFIG_HOME/CKELDApp/$1.conf" "${@:2}" <<'PYSET'
+import configparser, os, sys
+path, group, name, value = (sys.argv[1:] + [None])[:4]
 c = configparser.RawConfigParser()
 c.optionxform = str
 c.read(path)
-if not c.has_section('SETTING'):
-    c.add_section('SETTING')
+if not c.has_section(group):
+    c.add_section(group)
 if value is None:
-    c.remove_option('SETTING', name)
+    c.remove_option(group, name)
 else:
-    c.set('SETTING', name, '"' + value.replace('\\', '\\\\').replace('"', '\\"') + '"')
-import os
+    c.set(group, name, '"' + value.replace('\\', '\\\\').replace('"', '\\"') + '"')
 os.makedirs(os.path.dirname(path), exist_ok=True)
 with open(path, 'w') as f:
     c.write(f, space_around_delimiters=False)
 PYSET
     }
-    unset_setting() { set_setting "$1"; }
+    store_get() {
+        python3 - "$XDG_CONFIG_HOME/CKELDApp/$1.conf" "${@:2}" <<'PYGET'
+import configparser, sys
+path, group, name = sys.argv[1:]
+c = configparser.RawConfigParser()
+c.optionxform = str
+c.read(path)
+print(c.get(group, name, fallback='').strip('"'))
+PYGET
+    }
 fi
+set_setting() { store_set KELD SETTING "$@"; }
+unset_setting() { store_set KELD SETTING "$1"; }
 [ -f "$program" ] || fatal "no program at $program after installing"
 cp "$program" "$work/A"
 installed=$(cd "$app" && find . -type f -printf '%P\n' | LC_ALL=C sort)
@@ -211,9 +265,9 @@ press_return() {
 start_client() {
     [ -z "$(clients)" ] || fatal "a client of an earlier case still runs"
     if [ "$mode" = wine ]; then
-        (trap - EXIT; cd "$app" && background wine "$program" >>"$work/client.log" 2>&1)
+        (trap - EXIT; cd "$app" && background wine "$program" >>"$client_log" 2>&1)
     else
-        (trap - EXIT; cd "$app" && background "$program" >>"$work/client.log" 2>&1)
+        (trap - EXIT; cd "$app" && background "$program" >>"$client_log" 2>&1)
     fi
 }
 close_client() {
@@ -234,8 +288,15 @@ product_version() { strings -a -el "$1" | grep -A1 -x ProductVersion | tail -n1;
 
 # Each case is an update of its own: what the PC remembers of the last one (its downloads of the
 # version, a version that failed, what the clerk was told) is forgotten.
-forget_updates() { for name in UPDATE_DOWNLOADS UPDATE_FAILED_VERSION UPDATE_TOLD; do unset_setting $name; done; }
+forget_updates() {
+    local setting
+    for setting in UPDATE_DOWNLOADS UPDATE_FAILED_VERSION UPDATE_TOLD; do unset_setting $setting; done
+}
 
+# The program B under another name: the new file beside the program (the program's name without
+# its last character), its name in the form the client writes it, and the program's.
+target=${program%?}
+native() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else echo "$1"; fi; }
 # What every case ends with: the program is A, byte for byte, and its folder holds what was
 # installed, nothing more.
 expect_a_intact() {
@@ -247,7 +308,7 @@ expect_a_intact() {
 $(diff <(echo "$installed") <(echo "$now") || true)"
 }
 # A case where the client itself stops the update: it shows its boxes (each answered with OK) and
-# ends; the updater never runs.
+# ends; the updater never runs. With "keep", what the PC remembers stays for the next start.
 expect_client_refuses() {
     local name=$1 boxes=0 dialog=0 end w log_before
     log_before=$(zrup_log | wc -l)
@@ -274,7 +335,7 @@ expect_client_refuses() {
     [ $boxes -eq 0 ] || [ $dialog = 1 ] || fail "$name: its message came without the update dialog"
     [ "$(zrup_log | wc -l)" = "$log_before" ] || fail "$name: the updater ran: $(zrup_log | tail -n 3)"
     expect_a_intact "$name"
-    forget_updates
+    [ "${2:-}" = keep ] || forget_updates
     echo "$name: A intact, $boxes message(s)"
 }
 # A case where the updater stops: the client hands over and ends, the updater tells the clerk.
@@ -291,35 +352,46 @@ expect_updater_refuses() {
     echo "$name: A intact, the updater said: $(zrup_log | sed -n 's/.*message: //p' | tail -n 1)"
 }
 
-# --- the database and the server ----------------------------------------------------------------
+# --- the database and the servers ---------------------------------------------------------------
 "$refdb" reset "$refdb_dir" >/dev/null
 psql_run() { "$refdb" psql "$refdb_dir" -qAt -c "$1" >/dev/null; }
-psql_run "update versions set version = $next_number, updater_version = '$updater_version' where product = 'KELD'"
+name_version() { psql_run "update versions set version = $1, updater_version = '$updater_version' where product = 'KELD'"; }
+name_version "$next_number"
 
-served=$work/served
-mkdir -p "$served/updater" "$served/program"
 sign() { minisign -S -s "$key" -t "$2" -x "$1.minisig" -m "$1" </dev/null >/dev/null || fatal "minisign $1"; }
-cp "$updater" "$served/updater/Zrrn.exe"
-sign "$served/updater/Zrrn.exe" "kind:2200 version:0"
-cp "$next" "$served/program/$next_number"
-sign "$served/program/$next_number" "kind:2223 version:$next_number"
-
-root=$served
-[ "$mode" != wine ] || root=$(winepath -w "$served" 2>/dev/null)
-if [ "$mode" = wine ]; then
-    background "$wine_run" "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$work/server.log" 2>&1
-else
-    background "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$work/server.log" 2>&1
-fi
-server_pid=$!
-disown # no "Terminated" line when the cleanup ends it
-port=
-for _ in $(seq 300); do
-    port=$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$work/server.log" 2>/dev/null | head -n1 || true)
-    [ -z "$port" ] || break
-    sleep 0.1
-done
-[ -n "$port" ] || fatal "the update server did not start: $(cat "$work/server.log")"
+# serve DIR PROGRAM [NUMBER [SIGNED_AS]]: a folder to serve, with the updater and PROGRAM as NUMBER
+# (B's number by default), signed as SIGNED_AS (the same).
+serve() {
+    local number=${3:-$next_number}
+    mkdir -p "$1/updater" "$1/program"
+    cp "$updater" "$1/updater/Zrrn.exe"
+    sign "$1/updater/Zrrn.exe" "kind:2200 version:0"
+    cp "$2" "$1/program/$number"
+    sign "$1/program/$number" "kind:2223 version:${4:-$number}"
+}
+# start_server DIR LOG: the update server for DIR on a port of its own; sets server_pid and port.
+start_server() {
+    local root=$1
+    [ "$mode" != wine ] || root=$(winepath -w "$1" 2>/dev/null)
+    if [ "$mode" = wine ]; then
+        background "$wine_run" "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$2" 2>&1
+    else
+        background "$server" --root "$root" --listen 127.0.0.1 --port 0 >"$2" 2>&1
+    fi
+    server_pid=$!
+    disown # no "Terminated" line when the cleanup ends it
+    port=
+    for _ in $(seq 300); do
+        port=$(sed -n 's/.*127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$2" 2>/dev/null | head -n1 || true)
+        [ -z "$port" ] || return 0
+        sleep 0.1
+    done
+    fatal "the update server did not start: $(cat "$2")"
+}
+downloads() { grep -c "kind=2223 version=${2:-$next_number} " "$1" || true; } # of the program, in a server's log
+served=$work/served
+serve "$served" "$next"
+start_server "$served" "$work/server.log"
 
 # A server that drops every program download half-way (the updater and signatures it serves whole).
 cat >"$work/dropper.py" <<'PYDROP'
@@ -354,16 +426,21 @@ disown
 for _ in $(seq 100); do [ -s "$work/dropper.port" ] && break; sleep 0.1; done
 [ -s "$work/dropper.port" ] || fatal "the dropping server did not start: $(cat "$work/dropper.log")"
 
-set_setting DB_CONNECTION "$(cat "$refdb_dir/connection.txt")"
-set_setting SyncClock false # the machine's clock is not the test's to set
-set_setting UPDATE_SERVER 127.0.0.1
-set_setting UPDATE_PORT "$port"
-set_setting UPDATE_PUBLIC_KEY "$public_key"
+# the settings a counter of these tests has, with the update server on port $1
+counter_settings() {
+    set_setting DB_CONNECTION "$(cat "$refdb_dir/connection.txt")"
+    set_setting SyncClock false # the machine's clock is not the test's to set
+    set_setting UPDATE_SERVER 127.0.0.1
+    set_setting UPDATE_PORT "$1"
+    set_setting UPDATE_PUBLIC_KEY "$public_key"
+}
+counter_settings "$port"
 
 # --- a normal update ----------------------------------------------------------------------------
+# (the other parts need the updater it leaves in the cache folder)
 started=$SECONDS
 start_client
-wait_window '업그레이드' 120 >/dev/null || fatal "A showed no update dialog within 120 s: $(tail -n 5 "$work/client.log")"
+wait_window '업그레이드' 120 >/dev/null || fatal "A showed no update dialog within 120 s: $(tail -n 5 "$client_log")"
 shot normal-dialog
 window=$(wait_window '^CKELDApp$' 180) ||
     fatal "no window of B within 180 s; the updater's log: $(zrup_log | tail -n 5)"
@@ -379,46 +456,261 @@ fi
 now=$(cd "$app" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [ "$now" = "$installed" ] || fail "normal: files beside the program:
 $(diff <(echo "$installed") <(echo "$now") || true)"
-zrup_log | grep -q 'started' || fail "normal: the updater's log says nothing of starting B"
+zrup_log | grep -q 'version .* came up' || fail "normal: the updater's log says nothing of B coming up"
 close_client
 cp "$work/A" "$program"
 forget_updates
+cache=$(dirname "$(find "$HOME" ${WINEPREFIX:+"$WINEPREFIX"} -name zrup.ini -print -quit 2>/dev/null)")
+[ -f "$cache/Zrrn.exe" ] || fatal "no updater kept in the cache folder"
 
-# --- a bad signature: the program on the server was changed after it was signed -----------------
-cp "$served/program/$next_number" "$work/B.good"
-printf 'x' >>"$served/program/$next_number"
-start_client
-expect_client_refuses bad-signature
-cp "$work/B.good" "$served/program/$next_number"
-
-# --- the server drops the connection in the middle of the program -------------------------------
-set_setting UPDATE_PORT "$(cat "$work/dropper.port")"
-start_client
-expect_client_refuses dropped
-set_setting UPDATE_PORT "$port"
-
-# --- another program holds the program file open (Windows keeps an open file from being replaced)
-if [ "$mode" = wine ]; then
-    background "$wine_run" "$hold_file" "$app_win\\KELD.exe" 300 >"$work/hold.out" 2>&1
-    holder_pid=$!
-    disown
-    for _ in $(seq 100); do grep -q held "$work/hold.out" && break; sleep 0.2; done
-    grep -q held "$work/hold.out" || fatal "the holding program did not hold the file: $(cat "$work/hold.out")"
+if part refusals; then
+    # --- a bad signature: the program on the server was changed after it was signed -------------
+    cp "$served/program/$next_number" "$work/B.good"
+    printf 'x' >>"$served/program/$next_number"
     start_client
-    expect_updater_refuses held-open
-    kill "$holder_pid" 2>/dev/null || true
-    wine taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
-    holder_pid=
-else
-    echo "held-open: not on Linux, where a file that is open can still be replaced"
+    expect_client_refuses bad-signature
+    cp "$work/B.good" "$served/program/$next_number"
+
+    # --- the server drops the connection in the middle of the program ---------------------------
+    set_setting UPDATE_PORT "$(cat "$work/dropper.port")"
+    start_client
+    expect_client_refuses dropped
+    set_setting UPDATE_PORT "$port"
+
+    # --- B signed for another version than the database names ------------------------------------
+    sign "$served/program/$next_number" "kind:2223 version:$((next_number - 2))"
+    start_client
+    expect_client_refuses signed-for-another-version
+    sign "$served/program/$next_number" "kind:2223 version:$next_number"
+
+    # --- the database names the version after B, and B is served signed as it: B says it is B -----
+    serve "$work/served-after" "$next" $((next_number + 1))
+    cp -a "$work/served-after/program/." "$served/program/"
+    name_version $((next_number + 1))
+    start_client
+    expect_client_refuses own-version-disagrees
+    name_version "$next_number"
+
+    # --- another program holds the program file open (Windows keeps an open file from being
+    # replaced) -------------------------------------------------------------------------------------
+    if [ "$mode" = wine ]; then
+        background "$wine_run" "$hold_file" "$app_win\\KELD.exe" 300 >"$work/hold.out" 2>&1
+        holder_pid=$!
+        disown
+        for _ in $(seq 100); do grep -q held "$work/hold.out" && break; sleep 0.2; done
+        grep -q held "$work/hold.out" || fatal "the holding program did not hold the file: $(cat "$work/hold.out")"
+        start_client
+        expect_updater_refuses held-open
+        kill "$holder_pid" 2>/dev/null || true
+        wine taskkill /f /im hold_file.exe >/dev/null 2>&1 || true
+        holder_pid=
+    else
+        echo "held-open: not on Linux, where a file that is open can still be replaced"
+    fi
+
+    # --- a write the disk refuses: the backup's name is taken by a folder -------------------------
+    mkdir -p "$program.old"
+    echo taken >"$program.old/taken"
+    start_client
+    expect_updater_refuses refused-write
+    rm -rf "$program.old"
 fi
 
-# --- a write the disk refuses: the backup's name is taken by a folder ---------------------------
-mkdir -p "$program.old"
-echo taken >"$program.old/taken"
-start_client
-expect_updater_refuses refused-write
-rm -rf "$program.old"
+# --- what an attacker who can write the cache folder and the settings puts there -----------------
+# The kept updater is started as the client starts it, after the client has ended, with a hand-off
+# (program, version) and zrup.ini naming NEWFILE.
+hand_over() { # version newfile (as zrup.ini names it)
+    store_set Zrrn HANDOFF PROGRAM "$(native "$program")"
+    store_set Zrrn HANDOFF VERSION "$1"
+    printf '%s' "$2" | iconv -f UTF-8 -t UTF-16LE >"$cache/zrup.ini"
+    if [ "$mode" = wine ]; then
+        (trap - EXIT; cd "$cache" && WINEPATH="$app_win" background wine "$cache/Zrrn.exe" >>"$work/updater.out" 2>&1)
+    else
+        (trap - EXIT; cd "$cache" && background "$cache/Zrrn.exe" >>"$work/updater.out" 2>&1)
+    fi
+}
+# A signed B and a program beside it outside the program's folder, where zrup.ini may point.
+outside=$(dirname "$app")/outside
+listing() { (cd "$1" && find . -printf '%P %y %s %T@\n' | LC_ALL=C sort); }
+if part attacker; then
+    cp "$next" "$target"
+    sign "$target" "kind:2223 version:$((next_number - 2))"
+    hand_over "$next_number" "$(native "$target")"
+    expect_updater_refuses signed-for-another-version-than-checked
+
+    cp "$next" "$target"
+    sign "$target" "kind:2223 version:$((next_number + 1))"
+    hand_over $((next_number + 1)) "$(native "$target")"
+    expect_updater_refuses own-version-disagrees-with-its-signature
+
+    mkdir -p "$outside"
+    cp "$work/A" "$outside/$(basename "$program")"
+    cp "$next" "$outside/$(basename "$target")"
+    sign "$outside/$(basename "$target")" "kind:2223 version:$next_number"
+    before=$(listing "$outside")
+    for how in elsewhere dotdot link; do
+        case $how in
+            elsewhere) zrup=$(native "$outside/$(basename "$target")") ;;
+            dotdot) zrup="$(native "$app")$([ "$mode" = wine ] && echo '\..\outside\' || echo /../outside/)$(basename "$target")" ;;
+            link)
+                ln -s "$outside/$(basename "$target")" "$target"
+                ln -s "$outside/$(basename "$target").minisig" "$target.minisig"
+                zrup=$(native "$target")
+                ;;
+        esac
+        hand_over "$next_number" "$zrup"
+        expect_updater_refuses "zrup.ini-$how"
+        [ "$(listing "$outside")" = "$before" ] || fail "zrup.ini-$how: the folder outside changed:
+$(diff <(echo "$before") <(listing "$outside") || true)"
+        [ ! -f "$outside/RAN" ] || fail "zrup.ini-$how: a program outside ran"
+        rm -f "$target" "$target.minisig"
+    done
+    rm -rf "$outside"
+fi
+
+# --- a file swapped again and again while the updater checks it ---------------------------------
+# An attacker's program (it leaves RAN beside itself) and B take turns under the new file's name
+# for as long as the updater runs. Whichever bytes the updater takes, only checked ones may run.
+if part swap; then
+    evil=$(ls "$stand_ins"/marker/KELD*)
+    cp "$evil" "$work/evil"
+    cp "$next" "$work/good"
+    (
+        trap - EXIT
+        while [ -z "$(updaters)" ]; do sleep 0.01; done
+        swaps=0
+        while [ -n "$(updaters)" ]; do
+            for f in evil good; do
+                ln -f "$work/$f" "$app/.swap" && mv -f "$app/.swap" "$target" && swaps=$((swaps + 1))
+            done
+        done
+        echo $swaps >"$work/swaps"
+    ) &
+    swapper_pid=$!
+    start_client
+    outcome=
+    end=$((SECONDS + 180))
+    while [ -z "$outcome" ] && [ $SECONDS -lt $end ]; do
+        if w=$(find_window '^KELD 업데이트$') && [ -n "$w" ]; then
+            outcome="refused: $(zrup_log | sed -n 's/.*message: //p' | tail -n 1)"
+            shot swap-message
+            press_return "$w"
+        elif [ -n "$(find_window '^CKELDApp$')" ] && [ -z "$(updaters)" ]; then
+            outcome="B installed"
+            shot swap-b
+        fi
+        sleep 0.2
+    done
+    wait_gone updaters 30 || fail "swap: the updater did not end"
+    wait "$swapper_pid" 2>/dev/null || true
+    swapper_pid=
+    [ -n "$outcome" ] || fail "swap: neither B nor the updater's message within 180 s"
+    [ ! -f "$app/RAN" ] || fail "swap: the swapped-in program ran"
+    if [ "$outcome" = "B installed" ]; then
+        cmp -s "$program" "$next" || fail "swap: the program is not B"
+        close_client
+        cp "$work/A" "$program"
+    else
+        [ -z "$(clients)" ] || fail "swap: a client runs after the refusal"
+    fi
+    rm -f "$app/.swap" "$target" "$target.minisig" "$app/RAN"
+    expect_a_intact swap
+    forget_updates
+    echo "swap: $outcome, after $(cat "$work/swaps" 2>/dev/null) swaps; the swapped-in program never ran"
+fi
+
+# --- two minutes of counters whose update does not come up ---------------------------------------
+# Each in a counter of its own (its own home, display, program folder or Wine prefix, and update
+# server), side by side: a new program that cannot load a library, one that crashes at once, one
+# that exits at once, and the working client A served as B's number. Nobody is at the counter.
+# Each must end with A running its window and the clerk told, and one download of B in the two
+# minutes; A served as B is refused by the client, and a clerk who starts it again gets one more
+# download at once and then A's own window.
+watch_seconds=120
+watch() { # name program-to-serve
+    local name=$1 dir=$work/watch-$1 w started count
+    case_name=$name-
+    failures=0
+    mkdir -p "$dir/home" "$dir/tmp"
+    export HOME=$dir/home TMPDIR=$dir/tmp XDG_CONFIG_HOME=$dir/home/.config XDG_CACHE_HOME=$dir/home/.cache \
+        XDG_DATA_HOME=$dir/home/.local/share
+    client_log=$dir/client.log
+    start_display "$dir"
+    if [ "$mode" = wine ]; then
+        cp -a "$work/prefix-installed" "$dir/prefix"
+        export WINEPREFIX=$dir/prefix KELD_WINEPREFIX=$dir/prefix
+        wineserver -p
+        app=$(winepath -u "$app_win" 2>/dev/null)
+        app=${app%/}
+        program=$app/KELD.exe
+    else
+        app=$dir/app
+        mkdir -p "$app"
+        cp "$work/A" "$app/KELD"
+        program=$app/KELD
+        export KELD_INSTANCE_DIR=$dir/tmp
+    fi
+    trap 'kill $xvfb $server_pid 2>/dev/null; [ "$mode" != wine ] || wineserver -k 2>/dev/null' EXIT
+    serve "$dir/served" "$2"
+    start_server "$dir/served" "$dir/server.log"
+    counter_settings "$port"
+
+    started=$SECONDS
+    start_client
+    if [ "$name" = wrong-number ]; then
+        w=$(wait_window '^KELD$' 120) || fail "$name: no message from the client"
+        shot "$name-message"
+    else
+        # A is back, and tells the clerk over its window.
+        w=$(wait_window '^KELD$' 120) || fail "$name: no word from A put back: $(zrup_log | tail -n 3)"
+        [ -n "$(find_window '^CKELDApp$')" ] || fail "$name: A's window is not there"
+        shot "$name-message"
+        zrup_log | grep -q 'remembered as failed' || fail "$name: the updater did not put A back: $(zrup_log | tail -n 3)"
+        [ "$(store_get KELD SETTING UPDATE_FAILED_VERSION)" = "$next_number" ] ||
+            fail "$name: the failed version is not remembered"
+        wait_gone updaters 30 || fail "$name: the updater did not end"
+    fi
+    sleep $((started + watch_seconds - SECONDS > 0 ? started + watch_seconds - SECONDS : 0))
+    count=$(downloads "$dir/server.log")
+    [ "$count" = 1 ] || fail "$name: $count downloads of B in $watch_seconds s"
+    if [ "$name" = wrong-number ]; then
+        [ -z "$(updaters)" ] || fail "$name: the updater runs"
+        [ -n "$(clients)" ] || fail "$name: the client ended with nobody at the counter"
+        [ -n "$(find_window '업그레이드')" ] || fail "$name: the update dialog is gone"
+        expect_client_refuses "$name" keep # the clerk answers
+        start_client
+        expect_client_refuses "$name-again" keep
+        start_client
+        w=$(wait_window '^KELD$' 120) || fail "$name: no word from A at the third start"
+        shot "$name-third-start"
+        [ -n "$(find_window '^CKELDApp$')" ] || fail "$name: A's window is not there at the third start"
+        press_return "$w"
+        count=$(downloads "$dir/server.log")
+        [ "$count" = 2 ] || fail "$name: $count downloads of B after three starts"
+    else
+        [ "$(clients | wc -w)" = 1 ] || fail "$name: not one client runs: $(clients)"
+        [ -z "$(find_window '^KELD 업데이트$')" ] || fail "$name: the clerk is told twice"
+        press_return "$w"
+        sleep 1
+        [ -z "$(find_window '^KELD$')" ] || fail "$name: A's word came again"
+        expect_a_intact "$name"
+    fi
+    close_client
+    echo "$name: $(downloads "$dir/server.log") download(s) of B in $((SECONDS - started)) s; failures: $failures"
+    exit $failures
+}
+if part loops; then
+    watched=()
+    for kind in library crash exit; do
+        (watch "$kind" "$(ls "$stand_ins/$kind"/KELD*)") &
+        watched+=($!)
+    done
+    (watch wrong-number "$work/A") &
+    watched+=($!)
+    for pid in "${watched[@]}"; do
+        wait "$pid" || failures=$((failures + $?))
+    done
+fi
 
 # --- A still starts and shows its window when the database names it -----------------------------
 "$refdb" reset "$refdb_dir" >/dev/null
@@ -429,4 +721,4 @@ shot a-again
 close_client
 
 [ $failures -eq 0 ] || { echo "$failures failure(s); screenshots in $shots" >&2; exit 1; }
-echo "PASS: updated A to B, and A stayed complete after each broken update ($mode)"
+echo "PASS: updated A to B; A stayed complete, or was put back and ran, after each broken update ($mode)"
