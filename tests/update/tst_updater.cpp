@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTest>
+#include <unistd.h>
 
 using namespace keld::test;
 using namespace keld::update;
@@ -269,6 +270,11 @@ void TestUpdater::staysInItsFolder_data()
         QFile::remove(t.newFile() + u".minisig"_s);
         QVERIFY(QFile::link(t.path(u"outside/KEL"_s), t.newFile()));
         QVERIFY(QFile::link(t.path(u"outside/KEL.minisig"_s), t.newFile() + u".minisig"_s));
+    });
+    QTest::newRow("the new file is a hard link to a file elsewhere") << Arrange([](TestUpdater& t) {
+        QFile::remove(t.newFile());
+        QVERIFY(::link(QFile::encodeName(t.path(u"outside/KEL"_s)).constData(),
+                       QFile::encodeName(t.newFile()).constData()) == 0);
     });
     QTest::newRow("the new file is a folder") << Arrange([](TestUpdater& t) {
         QFile::remove(t.newFile());

@@ -302,8 +302,10 @@ native() { if [ "$mode" = wine ]; then winepath -w "$1" 2>/dev/null; else echo "
 expect_a_intact() {
     cmp -s "$program" "$work/A" || fail "$1: the program is no longer version A"
     local now
-    # (the folder that takes the backup's name in the refused-write case is the test's own)
-    now=$(cd "$app" && find . -type f ! -path "./$(basename "$program").old/*" -printf '%P\n' | LC_ALL=C sort)
+    # (the folder that takes the backup's name in the refused-write case is the test's own, as are
+    # the files an attacker planted, named in $planted)
+    now=$(cd "$app" && find . -type f ! -path "./$(basename "$program").old/*" -printf '%P\n' |
+        grep -vxF -e "${planted:-/}" | LC_ALL=C sort)
     [ "$now" = "$installed" ] || fail "$1: the program's folder changed:
 $(diff <(echo "$installed") <(echo "$now") || true)"
 }
@@ -548,18 +550,24 @@ if part attacker; then
     cp "$next" "$outside/$(basename "$target")"
     sign "$outside/$(basename "$target")" "kind:2223 version:$next_number"
     before=$(listing "$outside")
-    for how in elsewhere dotdot link; do
+    # (Wine shows a Linux symbolic link to a Windows program as the file it points to; Windows'
+    # own links are reparse points, refused as the Linux link is. A hard link is one on both.)
+    links=hard-link
+    [ "$mode" = wine ] || links="link hard-link"
+    for how in elsewhere dotdot $links; do
         case $how in
             elsewhere) zrup=$(native "$outside/$(basename "$target")") ;;
             dotdot) zrup="$(native "$app")$([ "$mode" = wine ] && echo '\..\outside\' || echo /../outside/)$(basename "$target")" ;;
-            link)
-                ln -s "$outside/$(basename "$target")" "$target"
-                ln -s "$outside/$(basename "$target").minisig" "$target.minisig"
+            link | hard-link)
+                ln $([ $how = hard-link ] || echo -s) "$outside/$(basename "$target")" "$target"
+                ln $([ $how = hard-link ] || echo -s) "$outside/$(basename "$target").minisig" "$target.minisig"
                 zrup=$(native "$target")
                 ;;
         esac
+        planted=$([ $how != hard-link ] || printf '%s\n%s' "$(basename "$target")" "$(basename "$target").minisig")
         hand_over "$next_number" "$zrup"
         expect_updater_refuses "zrup.ini-$how"
+        planted=
         [ "$(listing "$outside")" = "$before" ] || fail "zrup.ini-$how: the folder outside changed:
 $(diff <(echo "$before") <(listing "$outside") || true)"
         [ ! -f "$outside/RAN" ] || fail "zrup.ini-$how: a program outside ran"
@@ -568,25 +576,32 @@ $(diff <(echo "$before") <(listing "$outside") || true)"
     rm -rf "$outside"
 fi
 
-# --- a file swapped again and again while the updater checks it ---------------------------------
-# An attacker's program (it leaves RAN beside itself) and B take turns under the new file's name
-# for as long as the updater runs. Whichever bytes the updater takes, only checked ones may run.
+# --- a file swapped while the updater checks it ------------------------------------------------
+# The moment the updater opens B (its check begins), an attacker's program (it leaves RAN beside
+# itself when it runs) takes B's name. Only the checked bytes may become the program and run.
 if part swap; then
     evil=$(ls "$stand_ins"/marker/KELD*)
     cp "$evil" "$work/evil"
-    cp "$next" "$work/good"
-    (
-        trap - EXIT
-        while [ -z "$(updaters)" ]; do sleep 0.01; done
-        swaps=0
-        while [ -n "$(updaters)" ]; do
-            for f in evil good; do
-                ln -f "$work/$f" "$app/.swap" && mv -f "$app/.swap" "$target" && swaps=$((swaps + 1))
-            done
-        done
-        echo $swaps >"$work/swaps"
-    ) &
+    rm -f "$work/swapped"
+    cat >"$work/swapper.py" <<'PYSWAP'
+import ctypes, os, shutil, sys, time
+evil, target, spare, said = sys.argv[1:]
+libc = ctypes.CDLL(None, use_errno=True)
+IN_OPEN = 0x20
+while not os.path.exists(target):  # the client puts B there
+    time.sleep(0.001)
+fd = libc.inotify_init1(0)
+if fd < 0 or libc.inotify_add_watch(fd, target.encode(), IN_OPEN) < 0:
+    sys.exit('inotify: %s' % os.strerror(ctypes.get_errno()))
+os.read(fd, 4096)  # the file was opened
+shutil.copyfile(evil, spare)
+os.replace(spare, target)
+open(said, 'w').write('swapped\n')
+PYSWAP
+    background python3 "$work/swapper.py" "$work/evil" "$target" "$app/.swap" "$work/swapped" \
+        2>"$work/swapper.log"
     swapper_pid=$!
+    disown
     start_client
     outcome=
     end=$((SECONDS + 180))
@@ -598,12 +613,15 @@ if part swap; then
         elif [ -n "$(find_window '^CKELDApp$')" ] && [ -z "$(updaters)" ]; then
             outcome="B installed"
             shot swap-b
+        elif [ -f "$app/RAN" ] && [ -z "$(updaters)" ]; then
+            outcome="the swapped-in program ran"
         fi
         sleep 0.2
     done
     wait_gone updaters 30 || fail "swap: the updater did not end"
-    wait "$swapper_pid" 2>/dev/null || true
+    kill "$swapper_pid" 2>/dev/null || true
     swapper_pid=
+    [ -s "$work/swapped" ] || fail "swap: nothing was swapped: $(cat "$work/swapper.log")"
     [ -n "$outcome" ] || fail "swap: neither B nor the updater's message within 180 s"
     [ ! -f "$app/RAN" ] || fail "swap: the swapped-in program ran"
     if [ "$outcome" = "B installed" ]; then
@@ -616,7 +634,7 @@ if part swap; then
     rm -f "$app/.swap" "$target" "$target.minisig" "$app/RAN"
     expect_a_intact swap
     forget_updates
-    echo "swap: $outcome, after $(cat "$work/swaps" 2>/dev/null) swaps; the swapped-in program never ran"
+    echo "swap: $outcome"
 fi
 
 # --- two minutes of counters whose update does not come up ---------------------------------------

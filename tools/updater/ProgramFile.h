@@ -26,6 +26,8 @@ bool MoveOver(const QString& from, const QString& to);
 
 // Whether path names a file of its own: not a folder, not a link (on Windows no reparse point).
 bool IsPlainFile(const QString& path);
+// Whether the file has no other name (no hard link to it elsewhere).
+bool HasOneName(const QString& path);
 // Whether the folder of `path` is reached without a link on the way.
 bool FolderWithoutLinks(const QString& path);
 

@@ -149,6 +149,14 @@ bool IsPlainFile(const QString& path)
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool HasOneName(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(encoded(path).constData(), &st) == 0 && st.st_nlink == 1;
+}
+
 bool FolderWithoutLinks(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();

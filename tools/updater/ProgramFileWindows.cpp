@@ -142,6 +142,19 @@ bool IsPlainFile(const QString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kLinkOrFolder);
 }
 
+bool HasOneName(const QString& path)
+{
+    HANDLE file = CreateFileW(native(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool one = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
+    CloseHandle(file);
+    return one;
+}
+
 bool FolderWithoutLinks(const QString& path)
 {
     const DWORD attributes = GetFileAttributesW(native(QFileInfo(path).absolutePath()).c_str());

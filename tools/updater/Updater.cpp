@@ -87,6 +87,9 @@ bool IsNewFileOf(const QString& newFile, const QString& program, const Log& log)
         return refuse(u"zrup.ini names another file"_s);
     if (!IsPlainFile(program) || !IsPlainFile(newFile))
         return refuse(u"not a plain file (a folder, a link or missing)"_s);
+    // (The program may have a second name for a moment: the backup an earlier run kept.)
+    if (!HasOneName(newFile))
+        return refuse(u"the new file has another name elsewhere (a hard link)"_s);
     if (!FolderWithoutLinks(program))
         return refuse(u"the program's folder is reached through a link"_s);
     return true;
