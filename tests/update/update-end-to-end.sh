@@ -140,6 +140,10 @@ if [ "$mode" = wine ]; then
     wineserver -p
     timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fatal "wineboot: $(tail -n 5 "$work/wineboot.log")"
     touch "$WINEPREFIX/.keld-ready" # for WINE_RUN: the prefix is made
+    # A program that crashes ends at once, as on Windows under the error mode the updater starts the
+    # new program with (Wine does not heed it and opens its crash dialog, which holds the program).
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
+        fatal "the crash dialog stays on"
     # The prefix stands in for a Korean Windows, whose message boxes have a face with Hangul: the
     # updater's box is Windows' own.
     if [ -f /usr/share/fonts/truetype/nanum/NanumGothic.ttf ]; then
@@ -248,6 +252,13 @@ wait_gone() { # what (clients|updaters), seconds
     done
 }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
+window_gone() { # title pattern, seconds
+    local end=$((SECONDS + $2))
+    while [ -n "$(find_window "$1")" ]; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.2
+    done
+}
 wait_window() { # title pattern, seconds; prints the window
     local end=$((SECONDS + $2)) w
     while [ $SECONDS -lt $end ]; do
@@ -709,8 +720,7 @@ watch() { # name program-to-serve
         [ "$(clients | wc -w)" = 1 ] || fail "$name: not one client runs: $(clients)"
         [ -z "$(find_window '^KELD 업데이트$')" ] || fail "$name: the clerk is told twice"
         press_return "$w"
-        sleep 1
-        [ -z "$(find_window '^KELD$')" ] || fail "$name: A's word came again"
+        window_gone '^KELD$' 20 || fail "$name: A's word stays, or came again"
         expect_a_intact "$name"
     fi
     close_client

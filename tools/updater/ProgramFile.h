@@ -26,14 +26,22 @@ bool MoveOver(const QString& from, const QString& to);
 
 // Whether path names a file of its own: not a folder, not a link (on Windows no reparse point).
 bool IsPlainFile(const QString& path);
-// Whether the file has no other name (no hard link to it elsewhere).
-bool HasOneName(const QString& path);
 // Whether the folder of `path` is reached without a link on the way.
 bool FolderWithoutLinks(const QString& path);
 
-// The bytes of a plain file (as IsPlainFile says), read through one handle that follows no link;
-// nothing when it is no plain file, is larger than maxSize or cannot be read.
-std::optional<QByteArray> ReadPlainFile(const QString& path, qint64 maxSize);
+// The bytes of a plain file with no other name (no hard link to it elsewhere), read through one
+// handle that follows no link and is asked before anything is read.
+struct PlainFile
+{
+    enum class Status
+    {
+        Read,
+        NotPlain,   // a folder, a link, a file with another name, or not there
+        Unreadable, // larger than allowed, or a read failed
+    } status = Status::Unreadable;
+    QByteArray bytes;
+};
+PlainFile ReadPlainFile(const QString& path, qint64 maxSize);
 
 // A file that the updater alone writes, made new beside the program. On Windows it is held open so
 // that others may read it but neither write, rename nor remove it, and it takes the program's place

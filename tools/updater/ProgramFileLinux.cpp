@@ -149,48 +149,47 @@ bool IsPlainFile(const QString& path)
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool HasOneName(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(encoded(path).constData(), &st) == 0 && st.st_nlink == 1;
-}
-
 bool FolderWithoutLinks(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     return QFileInfo(folder).canonicalFilePath() == folder;
 }
 
-std::optional<QByteArray> ReadPlainFile(const QString& path, qint64 maxSize)
+PlainFile ReadPlainFile(const QString& path, qint64 maxSize)
 {
+    PlainFile out;
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) {
+        out.status =
+            errno == ELOOP || errno == ENOENT ? PlainFile::Status::NotPlain : PlainFile::Status::Unreadable;
+        return out;
+    }
     struct stat st
     {
     };
-    std::optional<QByteArray> out;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxSize) {
-        QByteArray bytes;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        out.status = PlainFile::Status::NotPlain;
+        return out;
+    }
+    if (st.st_size <= maxSize) {
         char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 || bytes.size() + n > maxSize) {
-                bytes.clear();
+            if (n < 0 || out.bytes.size() + n > maxSize)
                 break;
-            }
             if (n == 0) {
-                out = std::move(bytes);
+                out.status = PlainFile::Status::Read;
                 break;
             }
-            bytes.append(buffer, n);
+            out.bytes.append(buffer, n);
         }
     }
     ::close(fd);
+    if (out.status != PlainFile::Status::Read)
+        out.bytes.clear();
     return out;
 }
 

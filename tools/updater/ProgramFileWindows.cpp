@@ -142,19 +142,6 @@ bool IsPlainFile(const QString& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & kLinkOrFolder);
 }
 
-bool HasOneName(const QString& path)
-{
-    HANDLE file = CreateFileW(native(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool one = GetFileInformationByHandle(file, &info) && info.nNumberOfLinks == 1;
-    CloseHandle(file);
-    return one;
-}
-
 bool FolderWithoutLinks(const QString& path)
 {
     const DWORD attributes = GetFileAttributesW(native(QFileInfo(path).absolutePath()).c_str());
@@ -162,29 +149,41 @@ bool FolderWithoutLinks(const QString& path)
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-std::optional<QByteArray> ReadPlainFile(const QString& path, qint64 maxSize)
+PlainFile ReadPlainFile(const QString& path, qint64 maxSize)
 {
+    PlainFile out;
     HANDLE file = CreateFileW(native(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::optional<QByteArray> out;
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        out.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                         ? PlainFile::Status::NotPlain
+                         : PlainFile::Status::Unreadable;
+        return out;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     LARGE_INTEGER size{};
-    if (GetFileInformationByHandle(file, &info) && !(info.dwFileAttributes & kLinkOrFolder) &&
-        GetFileSizeEx(file, &size) && size.QuadPart <= maxSize) {
-        QByteArray bytes(qsizetype(size.QuadPart), Qt::Uninitialized);
+    if (!GetFileInformationByHandle(file, &info) || (info.dwFileAttributes & kLinkOrFolder) ||
+        info.nNumberOfLinks != 1) {
+        CloseHandle(file);
+        out.status = PlainFile::Status::NotPlain;
+        return out;
+    }
+    if (GetFileSizeEx(file, &size) && size.QuadPart <= maxSize) {
+        out.bytes = QByteArray(qsizetype(size.QuadPart), Qt::Uninitialized);
         qsizetype got = 0;
         DWORD n = 0;
-        while (got < bytes.size() &&
-               ReadFile(file, bytes.data() + got, DWORD(std::min<qsizetype>(bytes.size() - got, 1 << 20)), &n,
-                        nullptr) &&
+        while (got < out.bytes.size() &&
+               ReadFile(file, out.bytes.data() + got,
+                        DWORD(std::min<qsizetype>(out.bytes.size() - got, 1 << 20)), &n, nullptr) &&
                n > 0)
             got += n;
-        if (got == bytes.size())
-            out = std::move(bytes);
+        if (got == out.bytes.size())
+            out.status = PlainFile::Status::Read;
     }
     CloseHandle(file);
+    if (out.status != PlainFile::Status::Read)
+        out.bytes.clear();
     return out;
 }
 

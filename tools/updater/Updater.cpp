@@ -44,11 +44,11 @@ bool removeSoon(const QString& path)
     return false;
 }
 
-// Puts `from` over `to`, again for a few seconds while the system still holds `to` (a program
-// that has just been ended).
+// Puts `from` over `to`, again for up to 30 s while something still holds `to` (a program that
+// has just been ended, the system's error report, a virus scanner looking at a new program).
 bool moveOverSoon(const QString& from, const QString& to)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
         if (MoveOver(from, to))
             return true;
         QThread::msleep(100);
@@ -87,9 +87,6 @@ bool IsNewFileOf(const QString& newFile, const QString& program, const Log& log)
         return refuse(u"zrup.ini names another file"_s);
     if (!IsPlainFile(program) || !IsPlainFile(newFile))
         return refuse(u"not a plain file (a folder, a link or missing)"_s);
-    // (The program may have a second name for a moment: the backup an earlier run kept.)
-    if (!HasOneName(newFile))
-        return refuse(u"the new file has another name elsewhere (a hard link)"_s);
     if (!FolderWithoutLinks(program))
         return refuse(u"the program's folder is reached through a link"_s);
     return true;
@@ -247,14 +244,21 @@ int Run(const QString& folder, const Report& report, const Waits& waits)
         return stop(u"%1 is still running"_s.arg(program), msg::ProgramStillRunning());
     }
     const auto settings = update::ReadUpdateSettings(QFileInfo(program).completeBaseName());
-    const auto bytes = ReadPlainFile(*newFile, update::kMaxFileSize);
-    const auto signature = ReadPlainFile(update::SignaturePath(*newFile), kMaxSignatureSize);
-    if (!bytes || !CheckProgram(*bytes, signature.value_or(QByteArray()), handOff->version, settings.verify,
-                                settings.publicKey, report.log)) {
+    // Read once: what is checked below is what becomes the program.
+    const PlainFile read = ReadPlainFile(*newFile, update::kMaxFileSize);
+    if (read.status == PlainFile::Status::NotPlain)
+        return stop(u"%1 is no plain file of its own (a link, or a second name of a file elsewhere): "
+                    u"nothing is changed"_s.arg(*newFile),
+                    msg::NotThisProgram());
+    const PlainFile signature = ReadPlainFile(update::SignaturePath(*newFile), kMaxSignatureSize);
+    if (read.status != PlainFile::Status::Read ||
+        !CheckProgram(read.bytes, signature.bytes, handOff->version, settings.verify, settings.publicKey,
+                      report.log)) {
         Discard(*newFile);
         return stop(u"refused %1"_s.arg(*newFile), msg::NotVerified());
     }
-    return ReplaceAndStart(*bytes, *newFile, program, handOff->version, report, waits) ? 0 : 1;
+    report.log(u"checked the %1 bytes read from %2"_s.arg(read.bytes.size()).arg(*newFile));
+    return ReplaceAndStart(read.bytes, *newFile, program, handOff->version, report, waits) ? 0 : 1;
 }
 
 namespace msg {
