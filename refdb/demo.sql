@@ -9,7 +9,7 @@
 SET client_min_messages = warning;
 SET search_path = keld, pg_temp;
 
-INSERT INTO versions (product, version, updater_version) VALUES ('KELD', 106, '1.0.0.3');
+INSERT INTO versions (product, version, updater_version) VALUES ('KELD', 106, '1.0.0.4');
 
 INSERT INTO groups (group_id, name) VALUES
     (10, '부산 본부'),

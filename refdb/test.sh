@@ -176,7 +176,7 @@ run_checks
 
 # --- xf_VersionGet --------------------------------------------------------------------------------
 
-expect "version: 106 and the updater version for KELD" "106|1.0.0.3" \
+expect "version: 106 and the updater version for KELD" "106|1.0.0.4" \
     "$(q "SELECT version, updater_version FROM xf_versionget('KELD')")"
 expect "version: the server time is now, as a day count" "t" \
     "$(q "SELECT abs(server_time - keld.day_count(now())) < 1.0 / 1440 FROM xf_versionget('KELD')")"
@@ -828,7 +828,7 @@ if command -v isql >/dev/null; then
         printf '%s\n' "$1" | ODBCSYSINI="$DIR" ODBCINI="$DIR/odbc.ini" \
             isql -k "$(cat "$DIR/connection.txt")" -b -d'|' 2>&1 | tr -d '\r'
     }
-    expect_match "odbc: the call escape reaches the procedure" '^106\|[0-9]{5}\.[0-9]+\|1\.0\.0\.3$' \
+    expect_match "odbc: the call escape reaches the procedure" '^106\|[0-9]{5}\.[0-9]+\|1\.0\.0\.4$' \
         "$(odbc "{ call xf_VersionGet('KELD')}")"
     expect_match "odbc: sign-in as the demo shop" '^1001\|서면 한우마을\|' \
         "$(odbc "{ call xf_Login_Check_Partner('demoshop','demo1234')}")"

@@ -416,7 +416,7 @@ void TestDlgUpdate::updaterCurrent_data()
     QTest::newRow("different text") << u"updater"_s << u"1.0.0.99"_s << false;
     QTest::newRow("trailing blank") << u"updater"_s << kUpdaterVersion + u' ' << false;
     QTest::newRow("blank inside") << u"updater"_s << QString(kUpdaterVersion).replace(u'.', u". "_s) << false;
-    QTest::newRow("leading zero") << u"updater"_s << u"01.0.0.3"_s << false;
+    QTest::newRow("leading zero") << u"updater"_s << u"0"_s + kUpdaterVersion << false;
     QTest::newRow("empty expected text") << u"updater"_s << QString() << false;
     QTest::newRow("no file") << u"none"_s << kUpdaterVersion << false;
     QTest::newRow("file without a version") << u"no version"_s << kUpdaterVersion << false;
