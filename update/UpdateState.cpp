@@ -35,7 +35,9 @@ qint64 now()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-bool samePath(const QString& a, const QString& b)
+} // namespace
+
+bool SamePath(const QString& a, const QString& b)
 {
 #ifdef Q_OS_WIN
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -43,8 +45,6 @@ bool samePath(const QString& a, const QString& b)
     return a == b;
 #endif
 }
-
-} // namespace
 
 std::unique_ptr<QSettings> OpenHandOffStore()
 {
@@ -89,7 +89,7 @@ void ClearHandOff(const std::optional<HandOff>& only)
 bool GiveCameUpSign(const QString& program, int version)
 {
     const auto handOff = ReadHandOff();
-    if (!handOff || handOff->version != version || !samePath(handOff->program, program))
+    if (!handOff || handOff->version != version || !SamePath(handOff->program, program))
         return false;
     const auto s = OpenHandOffStore();
     s->setValue(kCameUp, version);

@@ -38,6 +38,9 @@ std::optional<HandOff> ReadHandOff();
 // Removes the hand-off and any sign; with `only`, when the hand-off is still that one.
 void ClearHandOff(const std::optional<HandOff>& only = std::nullopt);
 
+// Whether two paths name the same program as the system compares them (without case on Windows).
+bool SamePath(const QString& a, const QString& b);
+
 // The sign of a program the updater waits for. Given when program and version are the hand-off's
 // (paths compared as the system does: without case on Windows); returns whether it was given.
 bool GiveCameUpSign(const QString& program, int version);

@@ -181,11 +181,15 @@ if [ "$mode" = wine ]; then
         wineserver -p
     fi
 else
-    app=$work/app
-    mkdir -p "$app"
-    cp "$a_source" "$app/KELD"
-    program=$app/KELD
-    export KELD_INSTANCE_DIR=$work/tmp
+    # A in a folder of its own (DIR/app), with its single-instance lock in DIR/tmp.
+    place_a() {
+        app=$1/app
+        mkdir -p "$app"
+        cp "$2" "$app/KELD"
+        program=$app/KELD
+        export KELD_INSTANCE_DIR=$1/tmp
+    }
+    place_a "$work" "$a_source"
     store_set() {
         python3 - "$XDG_CONFIG_HOME/CKELDApp/$1.conf" "${@:2}" <<'PYSET'
 import configparser, os, sys
@@ -673,11 +677,7 @@ watch() { # name program-to-serve
         app=${app%/}
         program=$app/KELD.exe
     else
-        app=$dir/app
-        mkdir -p "$app"
-        cp "$work/A" "$app/KELD"
-        program=$app/KELD
-        export KELD_INSTANCE_DIR=$dir/tmp
+        place_a "$dir" "$work/A"
     fi
     trap 'kill $xvfb $server_pid 2>/dev/null; [ "$mode" != wine ] || wineserver -k 2>/dev/null' EXIT
     serve "$dir/served" "$2"

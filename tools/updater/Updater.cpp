@@ -23,15 +23,6 @@ namespace {
 
 constexpr qint64 kMaxSignatureSize = 16 * 1024;
 
-bool samePath(const QString& a, const QString& b)
-{
-#ifdef Q_OS_WIN
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-#else
-    return a == b;
-#endif
-}
-
 // Removes a file that another program may let go of in a moment (on Windows a link to a file that
 // is held open cannot be removed until it is closed).
 bool removeSoon(const QString& path)
@@ -82,7 +73,8 @@ bool IsNewFileOf(const QString& newFile, const QString& program, const Log& log)
     };
     if (!QFileInfo(program).isAbsolute() || clean != program)
         return refuse(u"the program's path is not absolute and plain"_s);
-    if (!samePath(newFile, update::DownloadTargetPath(program)) || QFileInfo(newFile).fileName().isEmpty() ||
+    if (!update::SamePath(newFile, update::DownloadTargetPath(program)) ||
+        QFileInfo(newFile).fileName().isEmpty() ||
         QFileInfo(newFile).absolutePath() != QFileInfo(program).absolutePath())
         return refuse(u"zrup.ini names another file"_s);
     if (!IsPlainFile(program) || !IsPlainFile(newFile))
