@@ -146,6 +146,11 @@ bool CDlgUpdate::DownloadFile(quint16 kind, const QString& path, int version)
 
 int CDlgUpdate::RunUpdate()
 {
+    // Every try counts, whatever becomes of it, so that nothing can fetch one version without end.
+    if (!RecordAttempt(m_nTargetVersion)) {
+        AppMessage(msg::HandOffFailed());
+        return 0;
+    }
     const UpdateSettings settings = ReadUpdateSettings();
     // Unlike the Internet cache folder of Windows, a per-user cache folder may not exist yet.
     QDir().mkpath(settings.cacheDir);
@@ -163,11 +168,6 @@ int CDlgUpdate::RunUpdate()
 
     const QString program = ModuleFileName();
     const QString target = DownloadTargetPath(program);
-    // Every download of the program counts, so that nothing can fetch one version without end.
-    if (!RecordDownload(m_nTargetVersion)) {
-        AppMessage(msg::HandOffFailed());
-        return 0;
-    }
     if (!DownloadFile(kKindProgram, target, m_nTargetVersion)) {
         AppMessage(msg::ServerUnreachableSequence());
         return 0;

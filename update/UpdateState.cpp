@@ -21,13 +21,28 @@ const QString kProgram = u"PROGRAM"_s;
 const QString kVersion = u"VERSION"_s;
 const QString kCameUp = u"CAME_UP"_s;
 const QString kFailed = u"UPDATE_FAILED_VERSION"_s;
-const QString kDownloads = u"UPDATE_DOWNLOADS"_s;
+const QString kAttempts = u"UPDATE_ATTEMPTS"_s;
 const QString kTold = u"UPDATE_TOLD"_s;
 
 bool written(QSettings& s)
 {
     s.sync();
     return s.status() == QSettings::NoError;
+}
+
+// Whether a hand-off is stored at all, asked without making the store: on Windows opening the
+// settings makes their registry key, and a client starting with no update to sign for would leave
+// one behind at every start.
+bool handOffStored()
+{
+#ifdef Q_OS_WIN
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\CKELDApp\\Zrrn\\HANDOFF", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+#endif
+    return true;
 }
 
 qint64 now()
@@ -65,6 +80,8 @@ bool WriteHandOff(const HandOff& handOff)
 
 std::optional<HandOff> ReadHandOff()
 {
+    if (!handOffStored())
+        return std::nullopt;
     const auto s = OpenHandOffStore();
     HandOff out;
     bool ok = false;
@@ -104,6 +121,8 @@ bool GiveCameUpSign(const QString& program, int version)
 
 bool CameUp(int version)
 {
+    if (!handOffStored())
+        return false;
     const auto s = OpenHandOffStore();
     s->sync(); // another process writes it
     bool ok = false;
@@ -117,7 +136,7 @@ void ClearCameUp()
     s->sync();
 }
 
-QString FormatDownloads(int version, const QList<qint64>& times)
+QString FormatAttempts(int version, const QList<qint64>& times)
 {
     QStringList parts;
     for (qint64 t : times)
@@ -125,7 +144,7 @@ QString FormatDownloads(int version, const QList<qint64>& times)
     return QString::number(version) + u':' + parts.join(u' ');
 }
 
-std::optional<std::pair<int, QList<qint64>>> ParseDownloads(const QString& text)
+std::optional<std::pair<int, QList<qint64>>> ParseAttempts(const QString& text)
 {
     const qsizetype colon = text.indexOf(u':');
     if (colon <= 0)
@@ -149,9 +168,9 @@ UpdateRecord ReadUpdateRecord(QSettings& settings)
     UpdateRecord r;
     r.failedVersion = settings.value(kFailed).toString().toInt();
     r.toldVersion = settings.value(kTold).toString().toInt();
-    if (const auto downloads = ParseDownloads(settings.value(kDownloads).toString())) {
-        r.downloadsVersion = downloads->first;
-        r.downloads = downloads->second;
+    if (const auto attempts = ParseAttempts(settings.value(kAttempts).toString())) {
+        r.attemptsVersion = attempts->first;
+        r.attempts = attempts->second;
     }
     return r;
 }
@@ -166,8 +185,8 @@ void WriteUpdateRecord(QSettings& settings, const UpdateRecord& r)
     };
     put(kFailed, r.failedVersion, QString::number(r.failedVersion));
     put(kTold, r.toldVersion, QString::number(r.toldVersion));
-    put(kDownloads, r.downloads.isEmpty() ? 0 : r.downloadsVersion,
-        FormatDownloads(r.downloadsVersion, r.downloads));
+    put(kAttempts, r.attempts.isEmpty() ? 0 : r.attemptsVersion,
+        FormatAttempts(r.attemptsVersion, r.attempts));
 }
 
 UpdateRecord ForVersion(UpdateRecord r, int version, qint64 now)
@@ -176,17 +195,17 @@ UpdateRecord ForVersion(UpdateRecord r, int version, qint64 now)
         r.failedVersion = 0;
     if (r.toldVersion != version)
         r.toldVersion = 0;
-    if (r.downloadsVersion != version)
-        r.downloads.clear();
+    if (r.attemptsVersion != version)
+        r.attempts.clear();
     QList<qint64> recent;
-    for (qint64 t : std::as_const(r.downloads)) {
+    for (qint64 t : std::as_const(r.attempts)) {
         t = std::min(t, now);
         if (now - t < kHour)
             recent << t;
     }
     std::sort(recent.begin(), recent.end());
-    r.downloads = recent;
-    r.downloadsVersion = recent.isEmpty() ? 0 : version;
+    r.attempts = recent;
+    r.attemptsVersion = recent.isEmpty() ? 0 : version;
     return r;
 }
 
@@ -194,19 +213,19 @@ HoldBack ShouldHoldBack(const UpdateRecord& r, int version, qint64 now)
 {
     if (r.failedVersion == version)
         return HoldBack::Failed;
-    const qsizetype done = r.downloadsVersion == version ? r.downloads.size() : 0;
-    if (done >= kDownloadsPerHour)
+    const qsizetype done = r.attemptsVersion == version ? r.attempts.size() : 0;
+    if (done >= kAttemptsPerHour)
         return HoldBack::Spaced;
-    if (done > 0 && now - r.downloads.last() < kGapBeforeDownload[size_t(done)])
+    if (done > 0 && now - r.attempts.last() < kGapBeforeAttempt[size_t(done)])
         return HoldBack::Spaced;
     return HoldBack::None;
 }
 
-UpdateRecord WithDownload(UpdateRecord r, int version, qint64 now)
+UpdateRecord WithAttempt(UpdateRecord r, int version, qint64 now)
 {
     r = ForVersion(std::move(r), version, now);
-    r.downloadsVersion = version;
-    r.downloads << now;
+    r.attemptsVersion = version;
+    r.attempts << now;
     return r;
 }
 
@@ -221,10 +240,10 @@ HoldBack HoldBackUpdate(int version)
     return ShouldHoldBack(r, version, at);
 }
 
-bool RecordDownload(int version)
+bool RecordAttempt(int version)
 {
     const auto s = OpenSettings();
-    WriteUpdateRecord(*s, WithDownload(ReadUpdateRecord(*s), version, now()));
+    WriteUpdateRecord(*s, WithAttempt(ReadUpdateRecord(*s), version, now()));
     return written(*s);
 }
 

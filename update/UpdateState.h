@@ -10,7 +10,8 @@
 // The client's record, in its own settings (group "SETTING"):
 //   UPDATE_FAILED_VERSION  a version that did not come up on this PC: not fetched again while the
 //                          database names it
-//   UPDATE_DOWNLOADS       "V:T T …": the version downloaded last and when (seconds since 1970)
+//   UPDATE_ATTEMPTS        "V:T T …": the version last tried and when each try (a run of the update
+//                          dialog, downloads and all) began (seconds since 1970)
 //   UPDATE_TOLD            the version the clerk was told that this PC runs an older version for
 #include <QList>
 #include <QSettings>
@@ -47,17 +48,17 @@ bool GiveCameUpSign(const QString& program, int version);
 bool CameUp(int version);
 void ClearCameUp();
 
-// At most this many downloads of one version in any hour; before the nth of them (counting from
-// 0) at least kGapBeforeDownload[n] seconds since the one before. A retry at once is allowed, the
-// third not before ten minutes.
-inline constexpr int kDownloadsPerHour = 3;
-inline constexpr std::array<qint64, kDownloadsPerHour> kGapBeforeDownload{0, 0, 600};
+// At most this many tries of one version in any hour; before the nth of them (counting from 0) at
+// least kGapBeforeAttempt[n] seconds since the one before. A retry at once is allowed, the third
+// not before ten minutes.
+inline constexpr int kAttemptsPerHour = 3;
+inline constexpr std::array<qint64, kAttemptsPerHour> kGapBeforeAttempt{0, 0, 600};
 
 struct UpdateRecord
 {
     int failedVersion = 0;
-    int downloadsVersion = 0;
-    QList<qint64> downloads; // seconds since 1970, oldest first
+    int attemptsVersion = 0;
+    QList<qint64> attempts; // seconds since 1970, oldest first
     int toldVersion = 0;
     friend bool operator==(const UpdateRecord&, const UpdateRecord&) = default;
 };
@@ -66,29 +67,29 @@ enum class HoldBack
 {
     None,   // fetch it
     Failed, // it did not come up on this PC
-    Spaced, // downloaded too often, or too recently, already
+    Spaced, // tried too often, or too recently, already
 };
 
 // Reads and writes the record in a store whose current group is the client's "SETTING".
 UpdateRecord ReadUpdateRecord(QSettings& settings);
 void WriteUpdateRecord(QSettings& settings, const UpdateRecord& record);
 // "V:T T …" and back; nothing for a text of another form.
-QString FormatDownloads(int version, const QList<qint64>& times);
-std::optional<std::pair<int, QList<qint64>>> ParseDownloads(const QString& text);
+QString FormatAttempts(int version, const QList<qint64>& times);
+std::optional<std::pair<int, QList<qint64>>> ParseAttempts(const QString& text);
 
 // The record for a start at which the database names version: what concerns other versions is
-// forgotten (the database named another one since), and downloads older than an hour. A time in
+// forgotten (the database named another one since), and tries older than an hour. A time in
 // the future (the clock was set back) counts as now.
 UpdateRecord ForVersion(UpdateRecord record, int version, qint64 now);
 // Whether the update to version is to wait; record as ForVersion gives it.
 HoldBack ShouldHoldBack(const UpdateRecord& record, int version, qint64 now);
-UpdateRecord WithDownload(UpdateRecord record, int version, qint64 now);
+UpdateRecord WithAttempt(UpdateRecord record, int version, qint64 now);
 
 // The client's side, in its own settings. HoldBackUpdate tidies the record for version and says
-// whether to hold the update back; RecordDownload notes one download (false when the store did not
-// take it); ForgetUpdates clears the record (the database names this program's own version).
+// whether to hold the update back; RecordAttempt notes one try (false when the store did not take
+// it); ForgetUpdates clears the record (the database names this program's own version).
 HoldBack HoldBackUpdate(int version);
-bool RecordDownload(int version);
+bool RecordAttempt(int version);
 void ForgetUpdates();
 // Whether the clerk is to be told now that this PC runs its own version while the database names
 // version: once per version. Notes that the clerk is told.

@@ -404,8 +404,10 @@ SectionEnd
 Section "un.$(UnProgramSection)" UnProgram
     SectionIn RO
     !include /CHARSET=UTF8 "${GENERATED}\uninstall.nsh"
-    ; A new version the client downloaded beside itself that the updater did not put in place.
+    ; A new version the client downloaded beside itself that the updater did not put in place, and
+    ; what an update handed to the updater (its store: the program, the version, the sign).
     Delete "$INSTDIR\KELD.ex"
+    DeleteRegKey HKCU "Software\CKELDApp\Zrrn"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${SHORTCUT}.lnk"

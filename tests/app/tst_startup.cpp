@@ -237,8 +237,8 @@ void TestStartup::heldBack_data()
 {
     // While the database names 107, what this PC remembers of 107 decides: the update, or its own
     // main window (showing its own version) with the reason told once.
-    QTest::addColumn<int>("failed");    // UPDATE_FAILED_VERSION
-    QTest::addColumn<int>("downloads"); // downloads of 107 in the last minute
+    QTest::addColumn<int>("failed");   // UPDATE_FAILED_VERSION
+    QTest::addColumn<int>("attempts"); // tries of 107 in the last minute
     QTest::addColumn<QStringList>("branches");
     QTest::addColumn<QString>("notice");
     const QString failedText = update::msg::RunsOwnVersion(u"Ver 1. 07"_s, u"Ver 1. 06"_s, true);
@@ -247,20 +247,20 @@ void TestStartup::heldBack_data()
     QTest::newRow("107 did not come up") << 107 << 0 << QStringList{u"main"_s} << failedText;
     QTest::newRow("another version did not come up") << 105 << 0 << QStringList{u"update 107"_s} << QString();
     QTest::newRow("a retry at once") << 0 << 1 << QStringList{u"update 107"_s} << QString();
-    QTest::newRow("two downloads in the minute") << 0 << 2 << QStringList{u"main"_s} << spacedText;
+    QTest::newRow("two tries in the minute") << 0 << 2 << QStringList{u"main"_s} << spacedText;
 }
 
 void TestStartup::heldBack()
 {
     QFETCH(int, failed);
-    QFETCH(int, downloads);
+    QFETCH(int, attempts);
     QFETCH(QStringList, branches);
     QFETCH(QString, notice);
     RefDb::Psql(u"update versions set version = 107 where product = 'KELD'"_s);
     {
         update::UpdateRecord record{failed, 0, {}, 0};
-        for (int i = 0; i < downloads; ++i)
-            record = update::WithDownload(record, 107, QDateTime::currentSecsSinceEpoch() - 30);
+        for (int i = 0; i < attempts; ++i)
+            record = update::WithAttempt(record, 107, QDateTime::currentSecsSinceEpoch() - 30);
         update::WriteUpdateRecord(*OpenSettings(), record);
     }
     QCOMPARE(runGate(), branches);

@@ -391,7 +391,7 @@ void TestDlgUpdate::sequence()
         QCOMPARE(handOff->program, QDir::toNativeSeparators(program()));
         QCOMPARE(handOff->version, 107);
         QCOMPARE(ForVersion(ReadUpdateRecord(*OpenSettings()), 107, QDateTime::currentSecsSinceEpoch())
-                     .downloads.size(),
+                     .attempts.size(),
                  1);
 
         // The full path of the new file, UTF-16LE, no byte-order mark, terminator or line end.

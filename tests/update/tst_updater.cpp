@@ -418,7 +418,7 @@ void TestUpdater::endToEnd()
     const QStringList log = server.log();
     QCOMPARE(log.size(), 4);
     QVERIFY(ReadFile(path(u"cache/zrup.log"_s)).contains("signature good: kind:2223 version:107"));
-    QCOMPARE(record().downloads.size(), 1); // the client counted its download of 107
+    QCOMPARE(record().attempts.size(), 1); // the client counted its download of 107
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

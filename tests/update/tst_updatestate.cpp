@@ -1,5 +1,5 @@
 // What the update remembers: when a PC holds an update back (a version that did not come up, one
-// downloaded too often or too recently), how the record reads and tidies itself, and the hand-off
+// tried too often or too recently), how the record reads and tidies itself, and the hand-off
 // and sign between the client, the updater and the new program.
 #include "support/TestSupport.h"
 #include "update/UpdateState.h"
@@ -24,8 +24,8 @@ private Q_SLOTS:
     void holdBack_data();
     void holdBack();
     void tidiesForTheNamedVersion();
-    void downloadsText_data();
-    void downloadsText();
+    void attemptsText_data();
+    void attemptsText();
     void recordInTheSettings();
     void handOffAndSign();
 };
@@ -39,11 +39,11 @@ void TestUpdateState::holdBack_data()
     QTest::newRow("nothing recorded") << UpdateRecord{} << 107 << none;
     QTest::newRow("failed version named") << UpdateRecord{107, 0, {}, 0} << 107 << failed;
     QTest::newRow("another than the failed one") << UpdateRecord{107, 0, {}, 0} << 108 << none;
-    QTest::newRow("one download a second ago: retry at once")
+    QTest::newRow("one try a second ago: retry at once")
         << UpdateRecord{0, 107, {kNow - 1}, 0} << 107 << none;
-    QTest::newRow("two downloads, the last 9 minutes ago")
+    QTest::newRow("two tries, the last 9 minutes ago")
         << UpdateRecord{0, 107, {kNow - 20 * kMinute, kNow - 9 * kMinute}, 0} << 107 << spaced;
-    QTest::newRow("two downloads, the last 10 minutes ago")
+    QTest::newRow("two tries, the last 10 minutes ago")
         << UpdateRecord{0, 107, {kNow - 20 * kMinute, kNow - 10 * kMinute}, 0} << 107 << none;
     QTest::newRow("three within the hour")
         << UpdateRecord{0, 107, {kNow - 59 * kMinute, kNow - 40 * kMinute, kNow - 20 * kMinute}, 0} << 107
@@ -51,10 +51,9 @@ void TestUpdateState::holdBack_data()
     QTest::newRow("three, the first an hour ago")
         << UpdateRecord{0, 107, {kNow - 60 * kMinute, kNow - 40 * kMinute, kNow - 20 * kMinute}, 0} << 107
         << none;
-    QTest::newRow("downloads of another version")
-        << UpdateRecord{0, 108, {kNow, kNow, kNow}, 0} << 107 << none;
+    QTest::newRow("tries of another version") << UpdateRecord{0, 108, {kNow, kNow, kNow}, 0} << 107 << none;
     // The clock was set back (the client takes the server's time): what lies ahead counts as now.
-    QTest::newRow("downloads in the future")
+    QTest::newRow("tries in the future")
         << UpdateRecord{0, 107, {kNow + 3 * 3600, kNow + 3 * 3600, kNow + 3 * 3600}, 0} << 107 << spaced;
 }
 
@@ -68,31 +67,31 @@ void TestUpdateState::holdBack()
 
 void TestUpdateState::tidiesForTheNamedVersion()
 {
-    // A start every minute for two hours, each downloading whenever it may: a retry at once, the
+    // A start every minute for two hours, each trying whenever it may: a retry at once, the
     // third ten minutes later, and never more than three in any hour.
     UpdateRecord r;
     QList<qint64> allowed; // minutes
     for (qint64 t = kNow; t < kNow + 2 * 3600; t += kMinute) {
         r = ForVersion(r, 107, t);
         if (ShouldHoldBack(r, 107, t) == HoldBack::None) {
-            r = WithDownload(r, 107, t);
+            r = WithAttempt(r, 107, t);
             allowed << (t - kNow) / kMinute;
         }
     }
     QCOMPARE(allowed, (QList<qint64>{0, 1, 11, 60, 70, 80}));
     for (qint64 start = 0; start < 120; ++start)
         QVERIFY(std::count_if(allowed.begin(), allowed.end(),
-                              [&](qint64 m) { return m >= start && m < start + 60; }) <= kDownloadsPerHour);
+                              [&](qint64 m) { return m >= start && m < start + 60; }) <= kAttemptsPerHour);
 
-    // Another version named: the failure, the note of the clerk told and the downloads go.
+    // Another version named: the failure, the note of the clerk told and the tries go.
     const UpdateRecord old{107, 107, {kNow}, 107};
     QCOMPARE(ForVersion(old, 108, kNow), UpdateRecord{});
     QCOMPARE(ForVersion(old, 107, kNow), old);
-    QCOMPARE(ForVersion(old, 107, kNow + 3600).downloads, QList<qint64>{});
-    QCOMPARE(ForVersion(UpdateRecord{0, 107, {kNow + 500}, 0}, 107, kNow).downloads, QList<qint64>{kNow});
+    QCOMPARE(ForVersion(old, 107, kNow + 3600).attempts, QList<qint64>{});
+    QCOMPARE(ForVersion(UpdateRecord{0, 107, {kNow + 500}, 0}, 107, kNow).attempts, QList<qint64>{kNow});
 }
 
-void TestUpdateState::downloadsText_data()
+void TestUpdateState::attemptsText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -106,18 +105,18 @@ void TestUpdateState::downloadsText_data()
     QTest::newRow("a list as an INI file reads it") << u"107:1,2"_s << false << 0 << QList<qint64>{};
 }
 
-void TestUpdateState::downloadsText()
+void TestUpdateState::attemptsText()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QFETCH(int, version);
     QFETCH(QList<qint64>, times);
-    const auto parsed = ParseDownloads(text);
+    const auto parsed = ParseAttempts(text);
     QCOMPARE(bool(parsed), valid);
     if (valid) {
         QCOMPARE(parsed->first, version);
         QCOMPARE(parsed->second, times);
-        QCOMPARE(FormatDownloads(version, times), text);
+        QCOMPARE(FormatAttempts(version, times), text);
     }
 }
 
@@ -125,11 +124,11 @@ void TestUpdateState::recordInTheSettings()
 {
     keld::test::FreshSettings fresh;
     QCOMPARE(HoldBackUpdate(107), HoldBack::None);
-    QVERIFY(RecordDownload(107));
-    QVERIFY(RecordDownload(107));
+    QVERIFY(RecordAttempt(107));
+    QVERIFY(RecordAttempt(107));
     QCOMPARE(HoldBackUpdate(107), HoldBack::Spaced); // the third waits ten minutes
     QCOMPARE(HoldBackUpdate(108), HoldBack::None);   // another version named: counted anew
-    QVERIFY(RecordDownload(107));
+    QVERIFY(RecordAttempt(107));
     QVERIFY(TellOnce(107));
     QVERIFY(!TellOnce(107));
 

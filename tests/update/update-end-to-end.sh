@@ -305,7 +305,7 @@ product_version() { strings -a -el "$1" | grep -A1 -x ProductVersion | tail -n1;
 # version, a version that failed, what the clerk was told) is forgotten.
 forget_updates() {
     local setting
-    for setting in UPDATE_DOWNLOADS UPDATE_FAILED_VERSION UPDATE_TOLD; do unset_setting $setting; done
+    for setting in UPDATE_ATTEMPTS UPDATE_FAILED_VERSION UPDATE_TOLD; do unset_setting $setting; done
 }
 
 # The program B under another name: the new file beside the program (the program's name without
