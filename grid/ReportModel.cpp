@@ -180,7 +180,7 @@ void CReportModel::order(std::vector<CReportRecord*>& rows) const
         sortBy([&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
     } else if (uniform && kind == CReportItem::kText) {
         // Collation keys once per row instead of collating every compared pair.
-        std::vector<QCollatorSortKey> keys;
+        std::vector<keld::ReportTextSortKey> keys;
         keys.reserve(n);
         for (size_t i = 0; i < n; ++i)
             keys.push_back(keld::ReportTextSortKey(entries[i].item->GetCaption()));

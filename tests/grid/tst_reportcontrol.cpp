@@ -1,6 +1,7 @@
 // The report kit and the cells: captions, sorting (stable, numeric, by date, Korean collation),
 // the running index, row shading, the model's consistency, clicks, selection and column sizing.
 #include "grid/ReportCells.h"
+#include "grid/ReportCollation.h"
 #include "grid/ReportControl.h"
 #include "grid/ReportLayout.h"
 #include "grid/ReportSetup.h"
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void captions();
     void sorting_data();
     void sorting();
+    void textKeysOrderAsTextsCompare();
     void customAndMixedColumnsSortThroughCompare();
     void headerClickSortsAndIndexFollows();
     void modelStaysConsistent();
@@ -209,6 +211,31 @@ void TestReportControl::sorting()
     report.SetSortColumn(column, ascending);
     fill(report);
     QCOMPARE(shownIds(report), ids);
+}
+
+void TestReportControl::textKeysOrderAsTextsCompare()
+{
+    // Equal texts among them: ties must stay ties, or a sort puts equal rows in any order.
+    const QStringList texts{u"부전동"_s,
+                            u"부전동"_s,
+                            u"전포동"_s,
+                            u"Apple"_s,
+                            u"apple"_s,
+                            u"부산 부산진구 부전동 503-15"_s,
+                            u"부산 부산진구 부전동 168-1"_s,
+                            QString(),
+                            u"하늘동"_s,
+                            u"가"_s,
+                            u"10"_s,
+                            u"9"_s};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            // Keys made anew each time, as a sort makes them row by row.
+            const int byKey = ReportTextSortKey(a).compare(ReportTextSortKey(b));
+            QVERIFY2(sign(byKey) == sign(CompareReportText(a, b)), qPrintable(a + u" / "_s + b));
+        }
+    }
 }
 
 namespace {
