@@ -10,11 +10,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include "RoundRatio.h"
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include "RoundRatio.h"
 
 namespace {
 
@@ -47,16 +47,9 @@ double runOnce(const QString& program, const QProcessEnvironment& env)
     return shownMs;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void report(const char* name, const std::vector<double>& v)
 {
-    std::printf("%-8s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", name, median(v),
+    std::printf("%-8s median %7.1f ms   min %7.1f ms   max %7.1f ms   (%zu runs)\n", name, Median(v),
                 *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size());
 }
 
