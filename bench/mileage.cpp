@@ -1,8 +1,8 @@
 // The shop's mileage entries, 100,000 rows of today: loaded into the mileage pane's list (OnSearch
 // until the rows are in and painted once, offscreen) against the same rows fetched with plain ODBC
 // into the same fixed row buffer. Prints both times, the peak memory of each and the memory per
-// loaded row, and last the median of the rounds'
-// ratios of the two load times (the two sides paired per round).
+// loaded row, and last the median of the rounds' ratios of the two load times (the two sides
+// paired per round).
 #include "BenchDatabase.h"
 #include "BenchPane.h"
 #include "db/OleDate.h"

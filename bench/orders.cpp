@@ -1,8 +1,8 @@
 // Today's orders, 100,000 rows: loaded into the order pane's grid (OnSearch until the rows are in
 // and painted once, offscreen) against the same rows fetched with plain ODBC into the same fixed
 // row buffer. Prints both times, the peak memory of each, the memory per loaded row, the time to
-// sort by a column, what one repaint allocates, and last the median of the rounds'
-// ratios of the two load times (the two sides paired per round).
+// sort by a column, what one repaint allocates, and last the median of the rounds' ratios of the
+// two load times (the two sides paired per round).
 // Every grid round after the first is a reload, so it also deletes the rows of the round before.
 #include "BenchDatabase.h"
 #include "BenchPane.h"

@@ -3,10 +3,10 @@
 // picture. A successful sign-in fills the shop session of the window that hosts the pane, hides the
 // pane for good and sends the main window home, where the section buttons now show.
 #include <QBrush>
-
-class QAbstractButton;
 #include <QWidget>
 #include <memory>
+
+class QAbstractButton;
 
 namespace keld {
 class BitmapButton;
