@@ -11,6 +11,8 @@
 #include "update/Download.h"
 #include "update/UpdateProtocol.h"
 
+#include "RoundRatio.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +20,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -83,18 +84,6 @@ qint64 download(quint16 port, const QString& path)
     if (!DownloadFile(job, hooks))
         fail("a download failed");
     return t.nsecsElapsed();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double quantile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v[size_t(q * double(v.size() - 1) + 0.5)];
 }
 
 double mbPerSecond(double ns)
@@ -194,12 +183,12 @@ int main(int argc, char** argv)
 
     const auto line = [](const char* what, const std::vector<double>& v) {
         std::printf("%-62s %7.1f MB/s  (median %5.1f ms, p25 %5.1f, p75 %5.1f)\n", what,
-                    mbPerSecond(median(v)), median(v) / 1e6, quantile(v, 0.25) / 1e6,
-                    quantile(v, 0.75) / 1e6);
+                    mbPerSecond(Median(v)), Median(v) / 1e6, Quantile(v, 0.25) / 1e6,
+                    Quantile(v, 0.75) / 1e6);
     };
     const auto ratio = [](const char* what, const std::vector<double>& v) {
-        std::printf("%s%.2f (p25 %.2f, p75 %.2f, %zu rounds)\n", what, median(v), quantile(v, 0.25),
-                    quantile(v, 0.75), v.size());
+        std::printf("%s%.2f (p25 %.2f, p75 %.2f, %zu rounds)\n", what, Median(v), Quantile(v, 0.25),
+                    Quantile(v, 0.75), v.size());
     };
     std::printf("file: %lld bytes through DownloadFile (checking off) on loopback\n",
                 static_cast<long long>(kFileSize));
