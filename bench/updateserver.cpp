@@ -142,9 +142,7 @@ int main(int argc, char** argv)
     const auto idleFrom = [](int connections, int addresses, const QString& first) {
         FloodPlan plan;
         plan.connections = connections;
-        plan.from.clear();
-        for (int i = 0; i < addresses; ++i)
-            plan.from << QHostAddress(QHostAddress(first).toIPv4Address() + quint32(i));
+        plan.from = ConsecutiveAddresses(QHostAddress(first), addresses);
         return plan;
     };
     const auto waitFor = [](const Flood& flood, int count) {

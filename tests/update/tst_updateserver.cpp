@@ -542,10 +542,7 @@ void TestUpdateServer::floodsLockNobodyOut()
     plan.way = FloodPlan::Way(way);
     plan.connections = connections;
     const QStringList range = from.split(u'/');
-    plan.from.clear();
-    const quint32 first = QHostAddress(range[0]).toIPv4Address();
-    for (int i = 0; i < range.value(1, u"1"_s).toInt(); ++i)
-        plan.from << QHostAddress(first + quint32(i));
+    plan.from = ConsecutiveAddresses(QHostAddress(range[0]), range.value(1, u"1"_s).toInt());
     plan.lifeMinMs = lifeMinMs;
     plan.lifeMaxMs = lifeMaxMs;
     // Just above the server's slow rate of 128 KiB/s: 16 KiB every 100 ms.

@@ -146,6 +146,14 @@ bool Flood::WaitUntilConnected(int count, int ms) const
     return true;
 }
 
+QList<QHostAddress> ConsecutiveAddresses(const QHostAddress& first, int count)
+{
+    QList<QHostAddress> out;
+    for (int i = 0; i < count; ++i)
+        out << QHostAddress(first.toIPv4Address() + quint32(i));
+    return out;
+}
+
 void AllowManyOpenFiles()
 {
 #ifdef Q_OS_UNIX

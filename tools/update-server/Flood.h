@@ -58,6 +58,9 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// count IPv4 addresses in a row from first (127.0.8.1, 127.0.8.2, …), for FloodPlan::from.
+QList<QHostAddress> ConsecutiveAddresses(const QHostAddress& first, int count);
+
 // Raises the limit of open files to what the system allows, so that a flood of a thousand
 // connections fits into one process (Unix; elsewhere nothing happens).
 void AllowManyOpenFiles();
