@@ -72,8 +72,7 @@ void UpdateConnection::onReadyRead()
         return;
     const auto parsed = ParseRequest(m_request);
     if (!parsed) {
-        m_fault = true;
-        end(u"bad-request"_s);
+        endForFault(u"bad-request"_s);
         return;
     }
     m_socket->readAll();
@@ -159,16 +158,13 @@ void UpdateConnection::Check()
             m_lingerFrom = now;
     }
     if (m_phase == Phase::Request && now >= m_limits.requestMs) {
-        m_fault = true;
-        end(u"request-timeout"_s,
-            u"%1 of %2 bytes in %3"_s.arg(m_request.size()).arg(kHeaderSize).arg(seconds(now)));
+        endForFault(u"request-timeout"_s,
+                    u"%1 of %2 bytes in %3"_s.arg(m_request.size()).arg(kHeaderSize).arg(seconds(now)));
     } else if (moving() && !m_floor.Note(now, m_delivered)) {
-        m_fault = true;
-        end(u"too-slow"_s, u"below %1 bytes a second over the last %2"_s.arg(m_limits.minRate)
-                               .arg(seconds(m_limits.rateWindowMs)));
+        endForFault(u"too-slow"_s, u"below %1 bytes a second over the last %2"_s.arg(m_limits.minRate)
+                                       .arg(seconds(m_limits.rateWindowMs)));
     } else if (moving() && now - m_lastProgressMs >= m_limits.stallMs) {
-        m_fault = true;
-        end(u"stalled"_s, u"took nothing for %1"_s.arg(seconds(now - m_lastProgressMs)));
+        endForFault(u"stalled"_s, u"took nothing for %1"_s.arg(seconds(now - m_lastProgressMs)));
     } else if (m_phase == Phase::Lingering && m_lingerFrom >= 0 && now - m_lingerFrom >= m_limits.lingerMs) {
         end(m_size == 0 ? u"not-found"_s : u"ok"_s, u"not closed by the client"_s);
     } else if (now >= m_limits.connectionMs) {
@@ -206,6 +202,12 @@ QString UpdateConnection::paceText(qint64 now) const
 void UpdateConnection::GiveWay(const QString& why)
 {
     end(u"displaced"_s, paceText(m_clock.elapsed()) + u"; for "_s + why);
+}
+
+void UpdateConnection::endForFault(const QString& outcome, const QString& why)
+{
+    m_fault = true;
+    end(outcome, why);
 }
 
 void UpdateConnection::end(const QString& outcome, const QString& why)

@@ -55,6 +55,8 @@ private:
     bool moving() const;
     QString paceText(qint64 now) const;
     void end(const QString& outcome, const QString& why = {});
+    // Ends it for its own fault (EndedByFault).
+    void endForFault(const QString& outcome, const QString& why = {});
 
     QTcpSocket* m_socket;
     QDir m_root;
