@@ -16,6 +16,19 @@ bool givesWayBefore(const HeldPlace& a, const HeldPlace& b)
     return a.ms > b.ms;
 }
 
+// The index of the place that gives way first (by before) among those that may; -1: none may.
+template <typename May, typename Before>
+qsizetype firstToGiveWay(const std::vector<HeldPlace>& held, May may, Before before)
+{
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < qsizetype(held.size()); ++i) {
+        const HeldPlace& h = held[size_t(i)];
+        if (may(h) && (chosen < 0 || before(h, held[size_t(chosen)])))
+            chosen = i;
+    }
+    return chosen;
+}
+
 } // namespace
 
 RoomChoice MakeRoom(const std::vector<HeldPlace>& held, const QHostAddress& from, int perAddress,
@@ -28,13 +41,9 @@ RoomChoice MakeRoom(const std::vector<HeldPlace>& held, const QHostAddress& from
     RoomChoice choice;
 
     if (mine >= perAddress) {
-        for (qsizetype i = 0; i < qsizetype(held.size()); ++i) {
-            const HeldPlace& h = held[size_t(i)];
-            if (h.peer != from || h.pace == Pace::Normal)
-                continue;
-            if (choice.displaced < 0 || givesWayBefore(h, held[size_t(choice.displaced)]))
-                choice.displaced = i;
-        }
+        choice.displaced = firstToGiveWay(
+            held, [&](const HeldPlace& h) { return h.peer == from && h.pace != Pace::Normal; },
+            givesWayBefore);
         if (choice.displaced < 0) {
             choice.kind = RoomChoice::Kind::Refuse;
             choice.why = u"%1 from this address (its cap), none idle or slow"_s.arg(mine);
@@ -59,16 +68,15 @@ RoomChoice MakeRoom(const std::vector<HeldPlace>& held, const QHostAddress& from
             return wa > wb;
         return aNormal ? a.ms < b.ms : givesWayBefore(a, b);
     };
-    for (qsizetype i = 0; i < qsizetype(held.size()); ++i) {
-        const HeldPlace& h = held[size_t(i)];
-        // Its own idle or slow ones, and those of addresses that hold more than its address.
+    // Its own idle or slow ones and those of addresses that hold more than its address; at a normal
+    // pace, those of addresses that hold at least two more.
+    const auto may = [&](const HeldPlace& h) {
         const int theirs = count.value(h.peer);
-        const bool own = h.peer == from;
-        if (h.pace == Pace::Normal ? theirs < mine + 2 : theirs <= mine && !own)
-            continue;
-        if (choice.displaced < 0 || before(h, held[size_t(choice.displaced)]))
-            choice.displaced = i;
-    }
+        if (h.pace == Pace::Normal)
+            return theirs >= mine + 2;
+        return theirs > mine || h.peer == from;
+    };
+    choice.displaced = firstToGiveWay(held, may, before);
     if (choice.displaced < 0) {
         choice.kind = RoomChoice::Kind::Refuse;
         choice.why = u"%1 connections, %2 from this address, none to displace"_s.arg(held.size()).arg(mine);
