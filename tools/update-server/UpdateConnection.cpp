@@ -50,7 +50,7 @@ void cutOff(QTcpSocket& socket)
 UpdateConnection::UpdateConnection(QTcpSocket* socket, const QDir& root, const ServerLimits& limits,
                                    QObject* parent)
     : QObject(parent), m_socket(socket), m_root(root), m_limits(limits), m_peer(socket->peerAddress()),
-      m_peerText(u"%1:%2"_s.arg(socket->peerAddress().toString()).arg(socket->peerPort())),
+      m_peerText(PeerText(socket->peerAddress(), socket->peerPort())),
       m_floor(limits.minRate, limits.rateWindowMs), m_pace(limits.slowRate, limits.rateWindowMs)
 {
     m_clock.start();

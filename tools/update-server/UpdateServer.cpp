@@ -40,8 +40,7 @@ void UpdateServer::incomingConnection(qintptr descriptor)
         return;
     }
     const QHostAddress peer = socket->peerAddress();
-    const QString peerText = u"%1:%2"_s.arg(peer.toString()).arg(socket->peerPort());
-    if (!makeRoomFor(peer, peerText)) {
+    if (!makeRoomFor(peer, socket->peerPort())) {
         socket->abort();
         delete socket;
         return;
@@ -52,10 +51,11 @@ void UpdateServer::incomingConnection(qintptr descriptor)
     connect(connection, &UpdateConnection::ended, this, [this, connection] { ended(connection); });
 }
 
-bool UpdateServer::makeRoomFor(const QHostAddress& peer, const QString& peerText)
+bool UpdateServer::makeRoomFor(const QHostAddress& peer, quint16 port)
 {
     if (m_perAddress.value(peer) < m_limits.perAddress && m_connections.size() < m_limits.maxConnections)
         return true;
+    const QString peerText = PeerText(peer, port);
     std::vector<HeldPlace> held;
     held.reserve(size_t(m_connections.size()));
     for (const UpdateConnection* c : std::as_const(m_connections))

@@ -30,7 +30,7 @@ protected:
 
 private:
     // False when the newcomer is refused.
-    bool makeRoomFor(const QHostAddress& peer, const QString& peerText);
+    bool makeRoomFor(const QHostAddress& peer, quint16 port);
     void checkAll();
     void ended(UpdateConnection* connection);
 
