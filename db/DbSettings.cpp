@@ -192,7 +192,7 @@ QString DbSettings::ReadConnectionString() const
 {
     if (!readConnection.isEmpty())
         return readConnection;
-    if (readServer.isEmpty() || !connection.isEmpty())
+    if (!HasReadServer())
         return {};
     return composed(*this, readServer, readPort);
 }

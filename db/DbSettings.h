@@ -39,7 +39,11 @@ struct DbSettings
     // The read server's connection string; empty when there is none. DB_READ_SERVER applies to a
     // string made of the parts; with DB_CONNECTION only DB_READ_CONNECTION names a read server.
     QString ReadConnectionString() const;
-    bool HasReadServer() const { return !ReadConnectionString().isEmpty(); }
+    // Asked on every call, so it composes no string.
+    bool HasReadServer() const
+    {
+        return !readConnection.isEmpty() || (!readServer.isEmpty() && connection.isEmpty());
+    }
     // The password as it appears in the connection string, so diagnostics can hide it.
     QString Password() const;
     QString ReadPassword() const;
