@@ -290,6 +290,7 @@ void CDbQuery::dropLost(SQLHDBC dbc)
 
 BOOL CDbQuery::Connect()
 {
+    m_settings = keld::DbSettings::Load();
     if (m_route == Route::ReadServer && connectToReadServer())
         return TRUE;
     return connect(false);
@@ -297,7 +298,6 @@ BOOL CDbQuery::Connect()
 
 bool CDbQuery::connectToReadServer()
 {
-    m_settings = keld::DbSettings::Load();
     if (!m_settings.HasReadServer())
         return false;
     const keld::ReadChoice choice = keld::ReadRoute::Choose();
@@ -330,7 +330,6 @@ bool CDbQuery::connectToReadServer()
 
 BOOL CDbQuery::connect(bool probeFirst, bool toReadServer)
 {
-    m_settings = keld::DbSettings::Load();
     m_bSetupMissing = false;
     const keld::DbSettings& settings = m_settings;
     m_bOnReadServer = false;
@@ -521,6 +520,7 @@ bool CDbQuery::reconnect()
     m_bConnected = 0;
     m_bLost = false;
     // Any pooled connection may have died with this one: the new one is tried first in any case.
+    m_settings = keld::DbSettings::Load();
     const bool connected = connect(true);
     if (connected && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, hDbc, &hStmt)))
         copyBindings(lostStmt);

@@ -98,7 +98,7 @@ private:
     void addNumber(int value);
     void addQuoted(const QString& text, bool secret);
     void addParam(const QString& text, int maxChars, bool secret);
-    // Connects to the primary, or quietly (nothing shown) to the read server.
+    // Connects to the primary, or quietly (nothing shown) to the read server, as m_settings say.
     BOOL connect(bool probeFirst, bool toReadServer = false);
     // A call routed to the read server: connects there when the read server may answer now.
     bool connectToReadServer();
