@@ -8,6 +8,9 @@ namespace keld::update {
 
 namespace {
 
+// Below this weight an address's strikes have faded: it counts for nothing and is forgotten.
+constexpr double kFaded = 0.01;
+
 // Idle before slow, and within each the one that has waited or run the longest.
 bool givesWayBefore(const HeldPlace& a, const HeldPlace& b)
 {
@@ -114,7 +117,7 @@ QHash<QHostAddress, double> AddressStrikes::Weights(qint64 nowMs) const
     QHash<QHostAddress, double> out;
     for (auto it = m_strikes.cbegin(); it != m_strikes.cend(); ++it) {
         const double w = weightAt(it.value(), nowMs);
-        if (w >= 0.01)
+        if (w >= kFaded)
             out.insert(it.key(), w);
     }
     return out;
@@ -124,7 +127,7 @@ QHash<QHostAddress, double> AddressStrikes::Weights(qint64 nowMs) const
 void AddressStrikes::forgetFaded(qint64 nowMs)
 {
     for (auto it = m_strikes.begin(); it != m_strikes.end();)
-        it = weightAt(it.value(), nowMs) < 0.01 ? m_strikes.erase(it) : std::next(it);
+        it = weightAt(it.value(), nowMs) < kFaded ? m_strikes.erase(it) : std::next(it);
     if (m_strikes.size() <= m_maxAddresses)
         return;
     std::vector<double> weights;
