@@ -41,15 +41,6 @@ int seconds(const QSettings& settings, const char* key, int defaultValue, int mo
     return ok && value >= 1 && value <= most ? value : defaultValue;
 }
 
-// The value of PWD in a connection string, as it stands there.
-QString passwordIn(const QString& connection)
-{
-    static const QRegularExpression re(QStringLiteral(R"((?:^|;)\s*PWD\s*=\s*(\{(?:[^}]|\}\})*\}|[^;]*))"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const auto m = re.match(connection);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
 // What shows that a settings file changed: its time of change and its size. On Linux one status
 // query, with no time zone to look up (this runs for every call).
 struct FileStamp
@@ -197,14 +188,23 @@ QString DbSettings::ReadConnectionString() const
     return composed(*this, readServer, readPort);
 }
 
+QString ConnectionStringValue(const QString& connection, const QString& key)
+{
+    const QRegularExpression re(u"(?:^|;)\\s*%1\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"_s.arg(key),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(connection);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 QString DbSettings::Password() const
 {
-    return connection.isEmpty() ? pwd : passwordIn(connection);
+    return connection.isEmpty() ? pwd : ConnectionStringValue(connection, u"PWD"_s);
 }
 
 QString DbSettings::ReadPassword() const
 {
-    return readConnection.isEmpty() ? (HasReadServer() ? pwd : QString()) : passwordIn(readConnection);
+    return readConnection.isEmpty() ? (HasReadServer() ? pwd : QString())
+                                    : ConnectionStringValue(readConnection, u"PWD"_s);
 }
 
 } // namespace keld

@@ -52,4 +52,8 @@ private:
     static DbSettings Read(QString* file);
 };
 
+// The value of key in a connection string ("KEY=value;" or "KEY={va;lue};"), as it stands there;
+// empty when the string does not name it.
+QString ConnectionStringValue(const QString& connection, const QString& key);
+
 } // namespace keld

@@ -2,22 +2,11 @@
 
 #include "db/DbSettings.h"
 
-#include <QRegularExpression>
-
 using namespace Qt::StringLiterals;
 
 namespace keld {
 
 namespace {
-
-// The value of KEY in a connection string ("KEY=value;" or "KEY={va;lue};"), braces taken off.
-QString connectionValue(const QString& connection, const QString& key)
-{
-    const QRegularExpression re(u"(?:^|;)\\s*%1\\s*=\\s*(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"_s.arg(key),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(connection);
-    return m.hasMatch() ? m.captured(1).trimmed() : QString();
-}
 
 QString withoutBraces(QString name)
 {
@@ -48,8 +37,9 @@ QString DriverName(const DbSettings& settings)
 {
     if (settings.connection.isEmpty())
         return withoutBraces(settings.driver);
-    const QString driver = connectionValue(settings.connection, u"DRIVER"_s);
-    return withoutBraces(driver.isEmpty() ? connectionValue(settings.connection, u"DSN"_s) : driver);
+    const QString driver = ConnectionStringValue(settings.connection, u"DRIVER"_s).trimmed();
+    return withoutBraces(driver.isEmpty() ? ConnectionStringValue(settings.connection, u"DSN"_s).trimmed()
+                                          : driver);
 }
 
 QString MissingSetupText(const MissingSetup& missing, const QString& driverName)
