@@ -80,7 +80,7 @@ struct Shared
     ReadServerState server;
     WriteMark mark;
     bool perThread = false;
-    int primaryPosition = -1; // -1 unknown, 0 no, 1 yes
+    bool primaryGivesNoPosition = false; // a write asked it for its position, which it did not know
 };
 
 Shared& TheShared()
@@ -146,14 +146,14 @@ bool PrimaryMayGivePosition()
 {
     Shared& s = TheShared();
     std::lock_guard lock(s.mutex);
-    return s.primaryPosition != 0;
+    return !s.primaryGivesNoPosition;
 }
 
 void PrimaryGivesNoPosition()
 {
     Shared& s = TheShared();
     std::lock_guard lock(s.mutex);
-    s.primaryPosition = 0;
+    s.primaryGivesNoPosition = true;
 }
 
 void CountRead(bool onReadServer, bool retried)
@@ -182,7 +182,7 @@ void Reset()
     s.server = {};
     s.mark = {};
     t_mark = {};
-    s.primaryPosition = -1;
+    s.primaryGivesNoPosition = false;
     TakeCounts();
 }
 
