@@ -73,7 +73,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_fx->geo.requestLines().isEmpty(), kWaitMs);
         QVERIFY2(m_fx->geo.requestLines().last().contains(GeoTestServer::queryOf(u"부전동"_s)),
                  m_fx->geo.requestLines().last().constData());
-        QTRY_VERIFY_WITH_TIMEOUT(shownPicker(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx->ShownPicker(), kWaitMs);
         // Picked with the keys (Escape would also turn the Hangul engine to Latin: its default).
         key(u"Down"_s);
         key(u"Return"_s);
@@ -84,8 +84,8 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), field(order, order::kEditDest));
         keys(u"godnseo"_s); // 해운대
         key(u"Return"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(shownPicker(), kWaitMs);
-        CAutoDong* picker = shownPicker();
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx->ShownPicker(), kWaitMs);
+        CAutoDong* picker = m_fx->ShownPicker();
         keys(u"ehd"_s);
         QTest::qWait(300);
         CReportControl* rows = picker->Report();
@@ -135,8 +135,8 @@ private Q_SLOTS:
         focus(field(pay, pay::kEditCustomer));
         keys(u"ghdrlf"_s); // 홍길, 길 composing
         key(u"Return"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(shownPicker(), kWaitMs);
-        CAutoDong* picker = shownPicker();
+        QTRY_VERIFY_WITH_TIMEOUT(m_fx->ShownPicker(), kWaitMs);
+        CAutoDong* picker = m_fx->ShownPicker();
         CReportControl* rows = picker->Report();
         QCOMPARE(ColumnTexts(rows, 1), QStringList{u"홍길동"_s});
         keys(u"ehd"_s); // 동 composing when the row is clicked
@@ -164,13 +164,6 @@ private:
     {
         clickAt(edit->mapToGlobal(edit->rect().center()));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
-    }
-    CAutoDong* shownPicker() const
-    {
-        for (CAutoDong* picker : m_fx->dlg->findChildren<CAutoDong*>())
-            if (picker->isVisible())
-                return picker;
-        return nullptr;
     }
 
     std::unique_ptr<WindowFixture> m_fx;

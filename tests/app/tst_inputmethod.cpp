@@ -162,7 +162,7 @@ private Q_SLOTS:
         type(typed);
         PressKey(Qt::Key_Return);
         QTRY_VERIFY(pickerShows());
-        CAutoDong* picker = shownPicker();
+        CAutoDong* picker = m_fx->ShownPicker();
         PreeditWatch watch;
         composing(u"동"_s);
         CReportControl* rows = picker->Report();
@@ -199,14 +199,7 @@ private:
         QTest::mouseClick(m_fx->dlg->windowHandle(), Qt::LeftButton, {},
                           widget->mapTo(m_fx->dlg.get(), widget->rect().center()));
     }
-    CAutoDong* shownPicker() const
-    {
-        for (CAutoDong* picker : m_fx->dlg->findChildren<CAutoDong*>())
-            if (picker->isVisible())
-                return picker;
-        return nullptr;
-    }
-    bool pickerShows() const { return shownPicker() != nullptr; }
+    bool pickerShows() const { return m_fx->ShownPicker() != nullptr; }
 
     std::unique_ptr<WindowFixture> m_fx;
 };

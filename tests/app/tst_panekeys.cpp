@@ -4,7 +4,6 @@
 // sign-in's password signs in; a key sent where the window system sends it.
 #include "login/CChildLogin.h"
 #include "pay/CChildPay.h"
-#include "search/CAutoDong.h"
 #include "support/WindowFixture.h"
 #include "support/WindowKeys.h"
 #include "ui/DialogTemplate.h"
@@ -265,13 +264,7 @@ private:
         }
         return pane;
     }
-    bool pickerShows() const
-    {
-        for (const CAutoDong* picker : m_dlg->findChildren<CAutoDong*>())
-            if (picker->isVisible())
-                return true;
-        return false;
-    }
+    bool pickerShows() const { return m_fx->ShownPicker() != nullptr; }
 
     std::unique_ptr<WindowFixture> m_fx;
     CKELDDlg* m_dlg = nullptr;

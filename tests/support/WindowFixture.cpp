@@ -3,6 +3,7 @@
 #include "base/Settings.h"
 #include "login/CChildLogin.h"
 #include "login/SignInCall.h"
+#include "search/CAutoDong.h"
 #include "search/GeoQuery.h"
 
 #include <QApplication>
@@ -48,6 +49,14 @@ bool WindowFixture::SignInAndShow(int section)
     dlg->LoginPane()->hide();
     dlg->ShowSection(section);
     return section == kSectionHome || dlg->Pane(section);
+}
+
+CAutoDong* WindowFixture::ShownPicker() const
+{
+    for (CAutoDong* picker : dlg->findChildren<CAutoDong*>())
+        if (picker->isVisible())
+            return picker;
+    return nullptr;
 }
 
 } // namespace keld::test

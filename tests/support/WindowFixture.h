@@ -11,6 +11,8 @@
 #include <QSize>
 #include <memory>
 
+class CAutoDong;
+
 namespace keld::test {
 
 class WindowFixture
@@ -27,6 +29,8 @@ public:
     bool Open(const QSize& size = {});
     // Signs the demo shop in without the sign-in pane, which then hides, and shows section.
     bool SignInAndShow(int section);
+    // The address or customer picker that shows over the window; null when none does.
+    CAutoDong* ShownPicker() const;
 
     FreshSettings settings;
     MessageRecorder messages;
