@@ -98,21 +98,17 @@ private Q_SLOTS:
         // it, and 하세요 with Ctrl+Enter.
         keys(u"ak"_s);
         QTest::qWait(300);
-        clickAt(
-            field(order, order::kEditPhone)->mapToGlobal(field(order, order::kEditPhone)->rect().center()));
-        QTRY_COMPARE(QApplication::focusWidget(), field(order, order::kEditPhone));
+        focus(field(order, order::kEditPhone));
         QTest::qWait(500); // time for a late copy of 마 to land
         QCOMPARE(field(order, order::kEditMemo)->text(), u"마"_s);
         QCOMPARE(field(order, order::kEditPhone)->text(), u"051-808-1234"_s);
         QCOMPARE(field(order, order::kEditDest)->text(), u"부산 해운대구 우동 1411-2"_s);
-        clickAt(field(order, order::kEditMemo)->mapToGlobal(field(order, order::kEditMemo)->rect().center()));
-        QTRY_COMPARE(QApplication::focusWidget(), field(order, order::kEditMemo));
+        focus(field(order, order::kEditMemo));
         key(u"End"_s);
         keys(u"dkssud"_s);
         key(u"Tab"_s);
         QTRY_COMPARE(field(order, order::kEditMemo)->text(), u"마안녕"_s);
-        clickAt(field(order, order::kEditMemo)->mapToGlobal(field(order, order::kEditMemo)->rect().center()));
-        QTRY_COMPARE(QApplication::focusWidget(), field(order, order::kEditMemo));
+        focus(field(order, order::kEditMemo));
         key(u"End"_s);
         keys(u"gktpdy"_s);
         key(u"ctrl+Return"_s);
