@@ -146,6 +146,7 @@ private:
     int orderCalls() const;
     QString sentCalls() const; // call numbers the procedure recorded, in order: "1,2"
     QList<int> shownStates() const;
+    QString storedStates() const; // the state of every order in the database, by order number
     int reloadsSince(const QSignalSpy& resets) const { return int(resets.size()) / 2; }
 
     std::unique_ptr<PaneFixture> m_fixture;
@@ -215,6 +216,11 @@ int TestChildOrder::orderCalls() const
 QString TestChildOrder::sentCalls() const
 {
     return RefDb::Psql(u"SELECT string_agg(call_no::text, ',' ORDER BY n) FROM keld.test_calls"_s);
+}
+
+QString TestChildOrder::storedStates() const
+{
+    return RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
 }
 
 QList<int> TestChildOrder::shownStates() const
@@ -558,16 +564,14 @@ void TestChildOrder::cancelWithoutSelectionSaysSo()
 {
     m_pane->OnSearch();
     QVERIFY(m_pane->m_wndReport->GetRowCount() > 0);
-    const QString before =
-        RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
+    const QString before = storedStates();
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
     m_messages->queueAnswer(MessageAnswer::Yes); // there must be no question to take it
     click(kBtnCancelOrder);
     QCOMPARE(m_messages->texts(), QStringList{u"취소할 오더를 선택해 주세요."_s});
     QCOMPARE(m_messages->messages().first().buttons, MessageButtons::Ok);
     QCOMPARE(resets.size(), 0);
-    QCOMPARE(RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s),
-             before);
+    QCOMPARE(storedStates(), before);
 }
 
 void TestChildOrder::cancelAsksFirst_data()
@@ -631,8 +635,7 @@ void TestChildOrder::cancelledOrderIsToldWithoutAsking()
     const int row = int(shownStates().indexOf(7));
     QVERIFY(row >= 0);
     m_pane->m_wndReport->SelectRow(row);
-    const QString before =
-        RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s);
+    const QString before = storedStates();
     QSignalSpy resets(m_pane->m_wndReport->model(), &QAbstractItemModel::modelReset);
     m_messages->queueAnswer(MessageAnswer::Yes); // there must be no question to take it
     click(kBtnCancelOrder);
@@ -640,8 +643,7 @@ void TestChildOrder::cancelledOrderIsToldWithoutAsking()
     QCOMPARE(m_messages->messages().first().buttons, MessageButtons::Ok);
     QCOMPARE(resets.size(), 0);
     QCOMPARE(m_pane->m_wndReport->GetFirstSelectedRow(), row);
-    QCOMPARE(RefDb::Psql(u"SELECT string_agg(state::text, ',' ORDER BY order_no) FROM keld.orders"_s),
-             before);
+    QCOMPARE(storedStates(), before);
 }
 
 void TestChildOrder::cancelWithoutAnswerRowSaysUnknown()
