@@ -157,6 +157,19 @@ QString psqlOn(const QString& folder, const QString& sql)
     return run({QStringLiteral("psql"), folder, QStringLiteral("-qAt"), QStringLiteral("-v"),
                 QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql});
 }
+// Asks sql of the cluster in folder every 100 ms until it answers answer, for at most 30 s (the
+// server may be starting or recovering meanwhile). False when it never did.
+bool awaitAnswer(const QString& folder, const QString& sql, const QByteArray& answer)
+{
+    const QStringList ask{QStringLiteral("psql"), folder, QStringLiteral("-qAt"), QStringLiteral("-c"), sql};
+    for (int i = 0; i < 300; ++i) {
+        const RefDbAgent::Result r = runScript(ask, {}, 10000);
+        if (r.status == 0 && r.out.trimmed() == answer)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
 } // namespace
 
 QString ConnectionString()
@@ -201,13 +214,7 @@ void Start()
 
 void AwaitServer()
 {
-    const QStringList probe{QStringLiteral("psql"), dir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
-                            QStringLiteral("SELECT 1")};
-    for (int i = 0; i < 300; ++i) {
-        if (runScript(probe, {}, 10000).status == 0)
-            return;
-        QThread::msleep(100);
-    }
+    awaitAnswer(dir(), QStringLiteral("SELECT 1"), "1");
 }
 
 namespace Standby {
@@ -240,16 +247,8 @@ void Start()
 bool AwaitCaughtUp()
 {
     const QString written = RefDb::Psql(QStringLiteral("SELECT pg_current_wal_insert_lsn()"));
-    for (int i = 0; i < 300; ++i) {
-        const RefDbAgent::Result r =
-            runScript({QStringLiteral("psql"), standbyDir(), QStringLiteral("-qAt"), QStringLiteral("-c"),
-                       QStringLiteral("SELECT pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(written)},
-                      {}, 10000);
-        if (r.status == 0 && r.out.trimmed() == "t")
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
+    return awaitAnswer(standbyDir(),
+                       QStringLiteral("SELECT pg_last_wal_replay_lsn() >= '%1'::pg_lsn").arg(written), "t");
 }
 
 } // namespace Standby
