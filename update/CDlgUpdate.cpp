@@ -131,7 +131,7 @@ bool CDlgUpdate::DownloadFile(quint16 kind, const QString& path, int version)
         job.accept = [version](const QString& downloaded) {
             // A program that names its own version must be the version it is installed as.
             const auto own = FileProductVersionAt(downloaded);
-            if (!own || ProgramNumber(*own) == version)
+            if (OwnVersionAgrees(own, version))
                 return true;
             AppMessage(msg::VersionDisagrees(
                 FormatProductVersion(*own),

@@ -274,10 +274,14 @@ std::optional<int> ProgramNumber(const ProductVersion& v)
     return number;
 }
 
+bool OwnVersionAgrees(const std::optional<ProductVersion>& own, int number)
+{
+    return !own || ProgramNumber(*own) == number;
+}
+
 bool OwnVersionAgrees(QByteArrayView file, int number)
 {
-    const std::optional<ProductVersion> v = FileProductVersion(file);
-    return !v || ProgramNumber(*v) == number;
+    return OwnVersionAgrees(FileProductVersion(file), number);
 }
 
 } // namespace keld::update

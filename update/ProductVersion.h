@@ -42,7 +42,8 @@ std::optional<int> ProgramNumber(const ProductVersion& v);
 
 // Whether a program file's own version agrees with the version number it is installed as: true
 // when the file carries no version (a file without a version resource or note), else when its
-// product version stands for exactly that number.
+// product version stands for exactly that number. own: the version the file carries, as read.
+bool OwnVersionAgrees(const std::optional<ProductVersion>& own, int number);
 bool OwnVersionAgrees(QByteArrayView file, int number);
 
 } // namespace keld::update

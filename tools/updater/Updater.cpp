@@ -100,8 +100,8 @@ bool WaitForExit(const QString& program, int timeoutMs)
 bool CheckProgram(const QByteArray& bytes, const QByteArray& signature, int version, bool verify,
                   const QString& publicKey, const Log& log)
 {
-    if (!update::OwnVersionAgrees(bytes, version)) {
-        const auto own = update::FileProductVersion(bytes);
+    const auto own = update::FileProductVersion(bytes);
+    if (!update::OwnVersionAgrees(own, version)) {
         log(u"the program carries version %1, not %2"_s.arg(update::FormatProductVersion(*own)).arg(version));
         return false;
     }
