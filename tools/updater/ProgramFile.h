@@ -59,6 +59,10 @@ public:
     // Takes the place of `program` in one step (as MoveOver), and lets go of it: a file open for
     // writing cannot be run.
     virtual bool TakePlaceOf(const QString& program) = 0;
+
+protected:
+    // The file at path, made only when no file has that name yet; taken says that one had it.
+    static std::unique_ptr<PrivateFile> CreateAt(const QString& path, bool& taken);
 };
 
 // A program the updater started.

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QThread>
 #include <cerrno>
 #include <csignal>
@@ -193,19 +192,14 @@ PlainFile ReadPlainFile(const QString& path, qint64 maxSize)
     return out;
 }
 
-std::unique_ptr<PrivateFile> PrivateFile::Create(const QString& program)
+std::unique_ptr<PrivateFile> PrivateFile::CreateAt(const QString& path, bool& taken)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path =
-            program + u".new-"_s + QString::number(QRandomGenerator::system()->generate(), 16);
-        const int fd =
-            ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return std::make_unique<LinuxPrivateFile>(fd, path);
-        if (errno != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
+    const int fd =
+        ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    taken = fd < 0 && errno == EEXIST;
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<LinuxPrivateFile>(fd, path);
 }
 
 std::unique_ptr<StartedProgram> StartProgram(const QString& program, bool)

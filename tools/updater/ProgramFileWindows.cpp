@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cstring>
 #include <vector>
 #include <windows.h>
@@ -187,19 +186,14 @@ PlainFile ReadPlainFile(const QString& path, qint64 maxSize)
     return out;
 }
 
-std::unique_ptr<PrivateFile> PrivateFile::Create(const QString& program)
+std::unique_ptr<PrivateFile> PrivateFile::CreateAt(const QString& path, bool& taken)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path =
-            program + QStringLiteral(".new-") + QString::number(QRandomGenerator::system()->generate(), 16);
-        HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            return std::make_unique<WindowsPrivateFile>(file, path);
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            return nullptr;
-    }
-    return nullptr;
+    HANDLE file = CreateFileW(native(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    taken = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<WindowsPrivateFile>(file, path);
 }
 
 std::unique_ptr<StartedProgram> StartProgram(const QString& program, bool quietly)
