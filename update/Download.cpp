@@ -18,13 +18,7 @@ namespace keld::update {
 
 namespace {
 
-constexpr qint64 kMaxSignatureSize = 16 * 1024;
 constexpr qint64 kPumpEveryMs = 20;
-
-int requestVersion(int version)
-{
-    return version & 0xFFFF;
-}
 
 // Connects, asks for one file and reads the answer header. Nothing when that failed; the only
 // message is for a server that cannot be reached.
@@ -121,7 +115,7 @@ std::optional<QByteArray> fetchAndCheckSignature(const DownloadJob& job, const Q
 
     const auto key = ParsePublicKey(job.publicKey.toLatin1());
     const auto sig = ParseSignature(text);
-    bool good = key && sig && sig->trustedComment == TrustedComment(job.kind, requestVersion(job.version));
+    bool good = key && sig && sig->trustedComment == ExpectedComment(job.kind, job.version);
     if (good) {
         // A prehashed signature is checked against the hash taken while the file arrived.
         const Verdict verdict =
@@ -148,6 +142,11 @@ bool replace(const QString& from, const QString& to)
 QString SignaturePath(const QString& path)
 {
     return path + u".minisig"_s;
+}
+
+QByteArray ExpectedComment(quint16 kind, int version)
+{
+    return TrustedComment(kind, version & 0xFFFF);
 }
 
 bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
@@ -227,7 +226,7 @@ bool HasGoodSignature(const QString& path, const QString& publicKey, quint16 kin
         return false;
     const auto key = ParsePublicKey(publicKey.toLatin1());
     const auto sig = ParseSignature(file.readAll());
-    return key && sig && sig->trustedComment == TrustedComment(kind, requestVersion(version)) &&
+    return key && sig && sig->trustedComment == ExpectedComment(kind, version) &&
            VerifyFile(*key, *sig, path) == Verdict::Good;
 }
 

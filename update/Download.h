@@ -5,6 +5,7 @@
 // so whoever runs the file later can check it again.
 #include "update/UpdateProtocol.h"
 
+#include <QByteArray>
 #include <QFileDevice>
 #include <QString>
 #include <functional>
@@ -43,8 +44,12 @@ struct DownloadHooks
     std::function<void(qint64 bytes)> blockWritten;
 };
 
-// The signature of the file at path, as kept beside it.
+// The signature of the file at path, as kept beside it, and the most it may hold.
 QString SignaturePath(const QString& path);
+inline constexpr qint64 kMaxSignatureSize = 16 * 1024;
+// The trusted comment a file of kind fetched for version is signed with: the version as the
+// request carries it.
+QByteArray ExpectedComment(quint16 kind, int version);
 
 // Shows the download's own messages and returns whether the file took its name.
 bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks = {});

@@ -21,8 +21,6 @@ namespace keld::updater {
 
 namespace {
 
-constexpr qint64 kMaxSignatureSize = 16 * 1024;
-
 // Removes a file that another program may let go of in a moment (on Windows a link to a file that
 // is held open cannot be removed until it is closed).
 bool removeSoon(const QString& path)
@@ -117,7 +115,7 @@ bool CheckProgram(const QByteArray& bytes, const QByteArray& signature, int vers
     }
     // Signed for exactly what the client checked: a file signed for another version, however good
     // the signature, is not installed.
-    if (sig->trustedComment != update::TrustedComment(update::kKindProgram, version & 0xFFFF)) {
+    if (sig->trustedComment != update::ExpectedComment(update::kKindProgram, version)) {
         log(u"the signature is not for program version %1: %2"_s.arg(version).arg(
             QString::fromUtf8(sig->trustedComment)));
         return false;
@@ -242,7 +240,7 @@ int Run(const QString& folder, const Report& report, const Waits& waits)
         return stop(u"%1 is no plain file of its own (a link, or a second name of a file elsewhere): "
                     u"nothing is changed"_s.arg(*newFile),
                     msg::NotThisProgram());
-    const PlainFile signature = ReadPlainFile(update::SignaturePath(*newFile), kMaxSignatureSize);
+    const PlainFile signature = ReadPlainFile(update::SignaturePath(*newFile), update::kMaxSignatureSize);
     if (read.status != PlainFile::Status::Read ||
         !CheckProgram(read.bytes, signature.bytes, handOff->version, settings.verify, settings.publicKey,
                       report.log)) {
