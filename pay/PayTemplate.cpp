@@ -16,6 +16,7 @@ const DialogTemplate& PayTemplate()
     using K = ControlKind;
     namespace s = style;
     // Push buttons are kit buttons, made by the pane's factory (Custom).
+    constexpr unsigned entry = s::AlignCenter | s::TabStop;
     constexpr unsigned shown = s::ReadOnly | s::AlignCenter;
     constexpr unsigned rate = s::AlignCenter | s::VCenter | s::StaticEdge;
     static const DialogTemplate t{
@@ -26,13 +27,7 @@ const DialogTemplate& PayTemplate()
         {},
         {
             {kNoId, K::Static, u"고객조회"_s, {8, 16, 39, 8}, 0},
-            {kEditCustomer,
-             K::Edit,
-             {},
-             {47, 12, 67, 14},
-             s::AlignCenter | s::TabStop,
-             kMaxLookupChars,
-             u"고객조회"_s},
+            {kEditCustomer, K::Edit, {}, {47, 12, 67, 14}, entry, kMaxLookupChars, u"고객조회"_s},
             {kBtnLookup, K::Custom, {}, {116, 7, 27, 23}, 0},
             {kNoId, K::Static, u"전화번호"_s, {8, 36, 39, 8}, 0},
             {kEditPhone, K::Edit, {}, {47, 33, 67, 14}, shown},
@@ -44,13 +39,7 @@ const DialogTemplate& PayTemplate()
             {kLabelMileageRate, K::Static, u"마일리지  %"_s, {94, 71, 57, 15}, rate},
             {kGroupCustomer, K::GroupBox, u"고객"_s, {6, 87, 145, 49}, 0},
             {kNoId, K::Static, u"결제 금액"_s, {17, 101, 65, 8}, 0},
-            {kEditAmount,
-             K::Edit,
-             {},
-             {85, 96, 54, 14},
-             s::AlignCenter | s::TabStop,
-             kMaxAmountChars,
-             u"결제 금액"_s},
+            {kEditAmount, K::Edit, {}, {85, 96, 54, 14}, entry, kMaxAmountChars, u"결제 금액"_s},
             {kNoId, K::Static, u"적립 마일리지"_s, {17, 119, 65, 8}, 0},
             {kEditCredit, K::Edit, {}, {85, 116, 54, 14}, shown},
             {kBtnAccrue, K::Custom, u"적립"_s, {6, 142, 145, 27}, 0},
