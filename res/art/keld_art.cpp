@@ -485,9 +485,10 @@ int main(int argc, char** argv)
     if (!dir.mkpath(u"."_s))
         return 1;
     bool ok = true;
-    for (int size : {16, 32, 48, 256})
+    const QList<int> iconSizes{16, 32, 48, 256}; // the icon's PNG files, and the .ico made of them
+    for (int size : iconSizes)
         ok &= save(logo(size, true), dir, u"icon128-%1.png"_s.arg(size));
-    ok &= ok && saveIcon(dir, {16, 32, 48, 256}, u"keld.ico"_s);
+    ok &= ok && saveIcon(dir, iconSizes, u"keld.ico"_s);
     ok &= save(logo(70, true), dir, u"image136.png"_s);
     for (int id : {137, 138, 139})
         ok &= save(topButton(id), dir, u"image%1.png"_s.arg(id));
