@@ -193,8 +193,7 @@ int CDlgUpdate::RunUpdate()
         ini.remove();
         ClearHandOff();
         for (const QString& file : {target, updater})
-            for (const QString& path : {file, SignaturePath(file)})
-                QFile::remove(path);
+            RemoveWithSignature(file);
         AppMessage(msg::UpdaterNotStarted());
         return 0;
     }

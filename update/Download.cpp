@@ -149,6 +149,12 @@ QByteArray ExpectedComment(quint16 kind, int version)
     return TrustedComment(kind, version & 0xFFFF);
 }
 
+void RemoveWithSignature(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(SignaturePath(path));
+}
+
 bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks)
 {
     QString downloaded;

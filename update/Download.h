@@ -50,6 +50,8 @@ inline constexpr qint64 kMaxSignatureSize = 16 * 1024;
 // The trusted comment a file of kind fetched for version is signed with: the version as the
 // request carries it.
 QByteArray ExpectedComment(quint16 kind, int version);
+// Removes the file at path and the signature kept beside it.
+void RemoveWithSignature(const QString& path);
 
 // Shows the download's own messages and returns whether the file took its name.
 bool DownloadFile(const DownloadJob& job, const DownloadHooks& hooks = {});

@@ -130,8 +130,7 @@ bool CheckProgram(const QByteArray& bytes, const QByteArray& signature, int vers
 
 void Discard(const QString& newFile)
 {
-    QFile::remove(newFile);
-    QFile::remove(update::SignaturePath(newFile));
+    update::RemoveWithSignature(newFile);
 }
 
 bool ReplaceAndStart(const QByteArray& bytes, const QString& newFile, const QString& program, int version,
