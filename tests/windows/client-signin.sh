@@ -10,6 +10,7 @@
 #
 # Runs in a throwaway Wine prefix (its settings, its credential store), removed at the end.
 set -euo pipefail
+. "$(dirname "$0")/wine-profile.sh"
 client=$1 wine_run=$2 refdb=$3 refdb_dir=$4 shots=$5
 work=$(mktemp -d)
 xvfb=
@@ -32,12 +33,7 @@ unset WINEDEBUG
 # headless test runs name for every other test (wine-run would hand it on to the client).
 unset QT_QPA_PLATFORM
 
-# -noreset: the server must not reset, refusing newcomers, whenever its last program ends.
-Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
+wine_display "$work" || fail "Xvfb did not start"
 
 # A fresh database: the test before this one may have left another program version named in it,
 # and the client would then go to its update instead of its window.

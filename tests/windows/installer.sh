@@ -32,12 +32,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# Wine only in the throwaway prefix: its own home (no menu entries or links in the user's) and
-# temporary folder (the server's socket), no Mono or Gecko downloads, no shell integration.
-mkdir -p "$work/home" "$work/tmp"
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$work/home TMPDIR=$work/tmp LC_ALL=C.UTF-8 \
-    XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+wine_throwaway_prefix "$work"
 [ -z "${KELD_WINE_USER:-}" ] || export USER=$KELD_WINE_USER LOGNAME=$KELD_WINE_USER
 # A Korean Windows, as a shop's counter has.
 wine_korean_locale "$work/locale" || exit 1
@@ -52,13 +47,7 @@ started=
 took() { printf '%-34s %6d ms\n' "$1" $(($(ms) - started)); }
 
 # --- the display and the prefix -------------------------------------------------------------------
-# -noreset: the server must not reset, refusing newcomers, whenever its last program ends.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-DISPLAY=:$(head -n1 "$work/display")
-export DISPLAY
+wine_display "$work" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
 
 # The server stays up between the steps (each wine call would otherwise start it and Wine's
 # services anew), so the times below are the programs' own; wineserver -k ends it.

@@ -49,7 +49,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir -p "$shots" "$work/home" "$work/tmp"
+mkdir -p "$shots"
 rm -f "$shots"/setup-"$part"-*.png
 failures=0
 shot() { import -window root "$shots/setup-$part-$1.png" 2>/dev/null || true; }
@@ -65,19 +65,12 @@ fatal() {
 }
 
 # --- the display and the prefix -------------------------------------------------------------------
-# Wine only in the throwaway prefix: its own home and temporary folder, no Mono or Gecko downloads,
-# no shell integration; the machine's clock is not the client's to set (SyncClock off below).
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$work/home TMPDIR=$work/tmp \
-    XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    XDG_CACHE_HOME=$work/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-    USER=홍길동 LOGNAME=홍길동
+# The machine's clock is not the client's to set (SyncClock off below).
+wine_throwaway_prefix "$work"
+export USER=홍길동 LOGNAME=홍길동
 wine_korean_locale "$work/locale"
 unset QT_QPA_PLATFORM
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+wine_display "$work" || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fatal "wineboot: $(tail -n 5 "$work/wineboot.log")"

@@ -4,6 +4,27 @@
 # console's code page and turns such a name into question marks. wine, winepath and reg take their
 # arguments in the Unix locale, which must be a UTF-8 one (C.UTF-8, or wine_korean_locale's).
 
+# wine_throwaway_prefix WORK: Wine only in a prefix of its own, WORK/prefix: its own home (no menu
+# entries or links in the user's) and temporary folder (the server's socket), no Mono or Gecko
+# downloads, no shell integration.
+wine_throwaway_prefix() {
+    mkdir -p "$1/home" "$1/tmp"
+    export WINEPREFIX=$1/prefix WINEARCH=win64 WINEDEBUG=-all HOME=$1/home TMPDIR=$1/tmp \
+        XDG_CONFIG_HOME=$1/home/.config XDG_DATA_HOME=$1/home/.local/share \
+        XDG_CACHE_HOME=$1/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+}
+
+# wine_display WORK: an X display of its own (Xvfb, 1280x800); -noreset: the server must not reset,
+# refusing newcomers, whenever its last program ends. Sets xvfb (its pid) and DISPLAY; fails when
+# it does not start, with WORK/xvfb.log saying why.
+wine_display() {
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$1/display" 2>"$1/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
+    [ -s "$1/display" ] || return 1
+    export DISPLAY=:$(head -n1 "$1/display")
+}
+
 # wine_korean_locale DIR: the locale ko_KR.UTF-8, made into DIR (Debian's "locales" has its source)
 # and used from there (LOCPATH), so that Wine runs as a Korean Windows: Korean texts, and the ANSI
 # code page 949, in which a Hangul profile name can be written. Under another locale Wine writes the
