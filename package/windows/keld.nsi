@@ -160,7 +160,10 @@ VIAddVersionKey /LANG=${LANG_KOREAN} "LegalCopyright" "© the KELD developers"
 !macro TAKE_FILE_VALUE KEY VAR
     ${If} $SettingsFile != ""
         ReadINIStr $R8 "$SettingsFile" "SETTING" "${KEY}"
-        ${IfThen} $R8 != "" ${|} StrCpy ${VAR} $R8 ${|}
+        ${If} $R8 != ""
+            StrCpy ${VAR} $R8
+            ${IfThen} "${KEY}" == "DB_SERVER" ${|} StrCpy $ServerGiven 1 ${|}
+        ${EndIf}
     ${EndIf}
 !macroend
 
@@ -255,6 +258,7 @@ Function .onInit
             !insertmacro REFUSE "$(NoSettingsFile) $SettingsFile"
         ${EndIf}
     ${EndIf}
+    ; A server named by the file or the command line (even the stored one again) is to be used.
     !insertmacro TAKE_FILE_VALUE DB_SERVER $DbServer
     !insertmacro TAKE_FILE_VALUE DB_PORT $DbPort
     !insertmacro TAKE_FILE_VALUE DB_CONNECTION $DbConnection
@@ -266,11 +270,6 @@ Function .onInit
     ${IfThen} $CmdUpdateServer != "" ${|} StrCpy $UpdateServer $CmdUpdateServer ${|}
     ${IfThen} $CmdUpdatePort != "" ${|} StrCpy $UpdatePort $CmdUpdatePort ${|}
     StrCpy $CmdDbConnection ""
-    ; A server named by the file or the command line (even the stored one again) is to be used.
-    ${If} $SettingsFile != ""
-        ReadINIStr $R8 "$SettingsFile" "SETTING" "DB_SERVER"
-        ${IfThen} $R8 != "" ${|} StrCpy $ServerGiven 1 ${|}
-    ${EndIf}
     StrCpy $ShownServer $DbServer
 
     !insertmacro CHECK_PORT $DbPort
