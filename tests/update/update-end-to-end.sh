@@ -248,21 +248,15 @@ updaters() {
     done
     return 0
 }
-wait_gone() { # what (clients|updaters), seconds
-    local end=$((SECONDS + $2))
-    while [ -n "$($1)" ]; do
+wait_gone() { # seconds, command... (clients, updaters, find_window TITLE): true once it prints nothing
+    local end=$((SECONDS + $1))
+    shift
+    while [ -n "$("$@")" ]; do
         [ $SECONDS -lt $end ] || return 1
         sleep 0.2
     done
 }
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true; }
-window_gone() { # title pattern, seconds
-    local end=$((SECONDS + $2))
-    while [ -n "$(find_window "$1")" ]; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.2
-    done
-}
 wait_window() { # title pattern, seconds; prints the window
     local end=$((SECONDS + $2)) w
     while [ $SECONDS -lt $end ]; do
@@ -288,11 +282,11 @@ start_client() {
 close_client() {
     if [ "$mode" = wine ]; then
         wine taskkill /im KELD.exe >/dev/null 2>&1 || true
-        wait_gone clients 30 || wine taskkill /f /im KELD.exe >/dev/null 2>&1 || true
+        wait_gone 30 clients || wine taskkill /f /im KELD.exe >/dev/null 2>&1 || true
     else
         for pid in $(clients); do kill "$pid" 2>/dev/null || true; done
     fi
-    wait_gone clients 30 || fail "the client did not end when closed"
+    wait_gone 30 clients || fail "the client did not end when closed"
 }
 zrup_log() { # the updater's log, wherever the cache folder is (each file once)
     local places=("$HOME")
@@ -362,7 +356,7 @@ expect_updater_refuses() {
     shot "$name-message"
     zrup_log | tail -n 1 | grep -q 'message: ' || fail "$name: the updater's log has no message: $(zrup_log | tail -n 2)"
     press_return "$w"
-    wait_gone updaters 30 || fail "$name: the updater did not end after its message"
+    wait_gone 30 updaters || fail "$name: the updater did not end after its message"
     [ -z "$(clients)" ] || { fail "$name: a client runs after a failed update"; close_client; }
     expect_a_intact "$name"
     forget_updates
@@ -633,7 +627,7 @@ PYSWAP
         fi
         sleep 0.2
     done
-    wait_gone updaters 30 || fail "swap: the updater did not end"
+    wait_gone 30 updaters || fail "swap: the updater did not end"
     kill "$swapper_pid" 2>/dev/null || true
     swapper_pid=
     [ -s "$work/swapped" ] || fail "swap: nothing was swapped: $(cat "$work/swapper.log")"
@@ -697,7 +691,7 @@ watch() { # name program-to-serve
         zrup_log | grep -q 'remembered as failed' || fail "$name: the updater did not put A back: $(zrup_log | tail -n 3)"
         [ "$(store_get KELD SETTING UPDATE_FAILED_VERSION)" = "$next_number" ] ||
             fail "$name: the failed version is not remembered"
-        wait_gone updaters 30 || fail "$name: the updater did not end"
+        wait_gone 30 updaters || fail "$name: the updater did not end"
     fi
     sleep $((started + watch_seconds - SECONDS > 0 ? started + watch_seconds - SECONDS : 0))
     count=$(downloads "$dir/server.log")
@@ -720,7 +714,7 @@ watch() { # name program-to-serve
         [ "$(clients | wc -w)" = 1 ] || fail "$name: not one client runs: $(clients)"
         [ -z "$(find_window '^KELD 업데이트$')" ] || fail "$name: the clerk is told twice"
         press_return "$w"
-        window_gone '^KELD$' 20 || fail "$name: A's word stays, or came again"
+        wait_gone 20 find_window '^KELD$' || fail "$name: A's word stays, or came again"
         expect_a_intact "$name"
     fi
     close_client
