@@ -23,8 +23,7 @@ program=$1 work=$2
 pids=()
 finish() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap finish EXIT
-exec 5> >(cat >"$work/display")
-Xvfb -displayfd 5 -noreset -screen 0 1280x800x24 >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 5 -noreset -screen 0 1280x800x24 5>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
