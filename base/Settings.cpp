@@ -14,8 +14,13 @@ std::atomic<unsigned long long> g_generation{0};
 
 std::unique_ptr<QSettings> OpenSettings()
 {
+    return OpenSettings(ProgramName());
+}
+
+std::unique_ptr<QSettings> OpenSettings(const QString& appName)
+{
     std::unique_ptr<QSettings> settings = std::make_unique<PrivateSettings>(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"), ProgramName());
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("CKELDApp"), appName);
     settings->beginGroup(QStringLiteral("SETTING"));
     return settings;
 }

@@ -11,6 +11,8 @@ namespace keld {
 // Opens the store with the group "SETTING" already entered. Once released, a settings file that
 // holds a password is readable by its owner only.
 std::unique_ptr<QSettings> OpenSettings();
+// The same of the client program named appName, as another program (the updater) opens it.
+std::unique_ptr<QSettings> OpenSettings(const QString& appName);
 
 // Where the settings are, as an operator finds them: the registry key on Windows
 // ("HKEY_CURRENT_USER\Software\CKELDApp\KELD\SETTING"), else the file and its section.

@@ -1,6 +1,5 @@
 #include "update/UpdateState.h"
 
-#include "base/PrivateSettings.h"
 #include "base/Settings.h"
 
 #include <QDateTime>
@@ -268,12 +267,11 @@ bool TellOnce(int version)
 
 void RecordFailure(const QString& appName, int version, bool told)
 {
-    PrivateSettings s(QSettings::NativeFormat, QSettings::UserScope, u"CKELDApp"_s, appName);
-    s.beginGroup(u"SETTING"_s);
-    UpdateRecord r = ReadUpdateRecord(s);
+    const auto s = OpenSettings(appName);
+    UpdateRecord r = ReadUpdateRecord(*s);
     r.failedVersion = version;
     r.toldVersion = told ? version : 0;
-    WriteUpdateRecord(s, r);
+    WriteUpdateRecord(*s, r);
 }
 
 } // namespace keld::update
