@@ -105,13 +105,7 @@ shot() { import -window root "$shots/update-$1.png" 2>/dev/null || true; }
 # Starts an X display of its own (-noreset: an X server resets when its last client leaves, and
 # refuses whoever connects meanwhile; here the client hands over to the updater and the updater to
 # the new client at exactly that moment). Sets DISPLAY and xvfb.
-start_display() {
-    background Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$1/display" 2>"$1/xvfb.log"
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
-    [ -s "$1/display" ] || fatal "Xvfb did not start: $(cat "$1/xvfb.log")"
-    export DISPLAY=:$(head -n1 "$1/display")
-}
+start_display() { own_display "$1" || fatal "Xvfb did not start: $(cat "$1/xvfb.log")"; }
 
 # --- the display ---------------------------------------------------------------------------------
 start_display "$work"

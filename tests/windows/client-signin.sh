@@ -33,7 +33,7 @@ unset WINEDEBUG
 # headless test runs name for every other test (wine-run would hand it on to the client).
 unset QT_QPA_PLATFORM
 
-wine_display "$work" || fail "Xvfb did not start"
+own_display "$work" || fail "Xvfb did not start"
 
 # A fresh database: the test before this one may have left another program version named in it,
 # and the client would then go to its update instead of its window.

@@ -47,7 +47,7 @@ started=
 took() { printf '%-34s %6d ms\n' "$1" $(($(ms) - started)); }
 
 # --- the display and the prefix -------------------------------------------------------------------
-wine_display "$work" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+own_display "$work" || { cat "$work/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
 
 # The server stays up between the steps (each wine call would otherwise start it and Wine's
 # services anew), so the times below are the programs' own; wineserver -k ends it.

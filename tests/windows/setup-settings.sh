@@ -70,7 +70,7 @@ wine_throwaway_prefix "$work"
 export USER=홍길동 LOGNAME=홍길동
 wine_korean_locale "$work/locale"
 unset QT_QPA_PLATFORM
-wine_display "$work" || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
+own_display "$work" || fatal "Xvfb did not start: $(cat "$work/xvfb.log")"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 timeout 300 wineboot -i >"$work/wineboot.log" 2>&1 || fatal "wineboot: $(tail -n 5 "$work/wineboot.log")"

@@ -14,10 +14,10 @@ wine_throwaway_prefix() {
         XDG_CACHE_HOME=$1/home/.cache WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 }
 
-# wine_display WORK: an X display of its own (Xvfb, 1280x800); -noreset: the server must not reset,
-# refusing newcomers, whenever its last program ends. Sets xvfb (its pid) and DISPLAY; fails when
-# it does not start, with WORK/xvfb.log saying why.
-wine_display() {
+# own_display WORK: an X display of its own (Xvfb, 1280x800), for the whole-update test on Linux
+# too; -noreset: the server must not reset, refusing newcomers, whenever its last program ends.
+# Sets xvfb (its pid) and DISPLAY; fails when it does not start, with WORK/xvfb.log saying why.
+own_display() {
     Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$1/display" 2>"$1/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do [ -s "$1/display" ] && break; sleep 0.1; done
