@@ -121,6 +121,13 @@ close_program() {
     wine taskkill /im KELD.exe >/dev/null 2>&1 || true
     wait_until 30 no_programs || fail "the program did not end within 30 s of closing its window"
 }
+# ARGUMENTS...: runs the uninstaller; a failure says its status and what Wine printed.
+run_uninstaller() {
+    local status=0
+    wine "$instdir/uninstall.exe" "$@" >"$work/uninstall.log" 2>&1 || status=$?
+    [ $status -eq 0 ] || echo "  the uninstaller ($*) ended with status $status: $(tail -n 20 "$work/uninstall.log")" >&2
+    return $status
+}
 # The uninstaller copies itself to the temporary folder, starts the copy and returns; the copy is
 # done when no program of the prefix is left but Wine's own.
 wait_uninstalled() { wait_until 120 no_windows_programs || fail "the uninstaller did not end within 120 s"; }
@@ -286,7 +293,7 @@ expect_setting DB_PORT "$db_port" "the page"
 expect_setting DB_CONNECTION "" "the page"
 
 # The silent uninstall, as a distribution tool runs it: the password goes, the settings stay.
-wine "$instdir/uninstall.exe" /S >>"$work/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+run_uninstaller /S || fail "the silent uninstall failed"
 wait_uninstalled
 [ ! -e "$instdir" ] || fail "the silent uninstall left $instdir"
 password_remembered && fail "the silent uninstall left the remembered password"
@@ -298,7 +305,7 @@ expect_setting UPDATE_SERVER updates.example.internal "the silent uninstall"
 # The uninstall by hand asks; with 설정 ticked the settings go too.
 [ "$(silent_setup)" = 0 ] || fatal "installing again failed: $(cat "$work/setup.log")"
 expect_setting DB_SERVER 127.0.0.1 "installing again"
-wine "$instdir/uninstall.exe" >>"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
+run_uninstaller || fail "the uninstaller failed"
 wait_until 60 has_window '제거' || fatal "no uninstall window"
 page=$(window_named '제거')
 sleep 1
@@ -322,7 +329,7 @@ wine reg query 'HKCU\Software\CKELDApp' >/dev/null 2>&1 && fail "the uninstall b
 # A PC leaving the fleet: a silent uninstall with /REMOVESETTINGS takes the settings too.
 [ "$(silent_setup /DBSERVER=db.example.internal)" = 0 ] || fatal "installing again failed: $(cat "$work/setup.log")"
 expect_setting DB_SERVER db.example.internal "installing after the settings were removed"
-wine "$instdir/uninstall.exe" /S /REMOVESETTINGS >>"$work/uninstall.log" 2>&1 || fail "the silent uninstall failed"
+run_uninstaller /S /REMOVESETTINGS || fail "the silent uninstall failed"
 wait_uninstalled
 wine reg query 'HKCU\Software\CKELDApp' >/dev/null 2>&1 && fail "/REMOVESETTINGS left the settings"
 
